@@ -118,8 +118,10 @@ TOrvaMainForm::TOrvaMainForm(const QStringList &arguments, HostLink *link,
 }
 
 TOrvaMainForm::~TOrvaMainForm() {
-    if (m_sinks)
+    if (m_sinks) {
         FileWait::SetMessages(nullptr);
+        FileWait::WatchWrites(0);
+    }
 }
 
 void TOrvaMainForm::wireConnection() {
@@ -237,6 +239,8 @@ bool TOrvaMainForm::FormCreate() {
     // A file that did not answer is told through the posted boxes: the wait may have run inside the
     // handling of the host's bytes.
     FileWait::SetMessages(&m_sinks->Messages());
+    // A save (a template, a marks file, the setup file) never holds the window on a dead share.
+    FileWait::WatchWrites();
     PipelineSettings pipelineSettings = PipelineSettings::fromSetup(m_settings, m_settings.CaptureDirectory);
     pipelineSettings.SwapIntercepts = m_keys->Map().SwapIntercepts();
     m_pipeline = std::make_unique<ReceivePipeline>(*m_sinks, std::move(pipelineSettings));

@@ -3,9 +3,12 @@
 #include "common/Trace.h"
 #include "common/UserMessages.h"
 #include "common/WaitCursor.h"
+#include "platform/files/WriteWait.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
@@ -101,6 +104,62 @@ private:
 
 } // namespace
 
+namespace {
+
+// File systems whose files sit on another machine or behind a user-space server: when it stops
+// answering, so do all its files.
+bool isShareType(const QByteArray &type) {
+    static const QByteArrayList kTypes = {"nfs", "nfs4", "cifs",      "smb3",   "smbfs", "ncpfs", "9p",
+                                          "afs", "ceph", "glusterfs", "lustre", "davfs", "coda"};
+    return type.startsWith("fuse") || kTypes.contains(type);
+}
+
+// A mount table field with its blanks and backslashes written as octal escapes ("\040").
+QString unescapeMountField(const QByteArray &field) {
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out += char(code);
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return QFile::decodeName(out);
+}
+
+} // namespace
+
+QString ShareOf(const QString &file) {
+    const QString path =
+        QDir::cleanPath(QDir::isAbsolutePath(file) ? file : QDir::current().absoluteFilePath(file));
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return file;
+    // The innermost mount that holds the path decides.
+    QString mount;
+    bool share = false;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 0 || dash + 1 >= fields.size())
+            continue;
+        const QString point = unescapeMountField(fields[4]);
+        const bool holds =
+            point == QLatin1String("/") || path == point || path.startsWith(point + QLatin1Char('/'));
+        if (holds && point.size() >= mount.size()) {
+            mount = point;
+            share = isShareType(fields[dash + 1]);
+        }
+    }
+    return share ? mount : file;
+}
+
 namespace detail {
 
 namespace {
@@ -108,28 +167,46 @@ std::mutex &abandonedMutex() {
     static auto *m = new std::mutex;
     return *m;
 }
-// Per file, the workers the window stopped waiting for that have not come back.
-QHash<QString, int> &abandoned() {
-    static auto *files = new QHash<QString, int>;
-    return *files;
+// Per share, the workers the window stopped waiting for that have not come back, and whether the
+// user was told.
+struct Dead {
+    int workers = 0;
+    bool told = false;
+};
+QHash<QString, Dead> &abandoned() {
+    static auto *shares = new QHash<QString, Dead>;
+    return *shares;
 }
 } // namespace
 
-void Abandoned(const QString &file) {
+void Abandoned(const QString &share) {
     const std::lock_guard<std::mutex> lock(abandonedMutex());
-    ++abandoned()[file];
+    ++abandoned()[share].workers;
 }
 
-void Answered(const QString &file) {
+void Answered(const QString &share) {
     const std::lock_guard<std::mutex> lock(abandonedMutex());
-    const auto it = abandoned().find(file);
-    if (it != abandoned().end() && --it.value() <= 0)
+    const auto it = abandoned().find(share);
+    if (it != abandoned().end() && --it->workers <= 0)
         abandoned().erase(it);
 }
 
-bool StillAbandoned(const QString &file) {
+bool StillAbandoned(const QString &share) {
     const std::lock_guard<std::mutex> lock(abandonedMutex());
-    return abandoned().contains(file);
+    return abandoned().contains(share);
+}
+
+bool Told(const QString &share) {
+    const std::lock_guard<std::mutex> lock(abandonedMutex());
+    const auto it = abandoned().constFind(share);
+    return it != abandoned().cend() && it->told;
+}
+
+void MarkTold(const QString &share) {
+    const std::lock_guard<std::mutex> lock(abandonedMutex());
+    const auto it = abandoned().find(share);
+    if (it != abandoned().end())
+        it->told = true;
 }
 
 std::atomic<int> &Running() {
@@ -216,6 +293,39 @@ int LeaveWorkers(int code) {
                QStringLiteral("%1 file worker(s) left to their share").arg(WorkersRunning()));
     std::fflush(nullptr);
     std::_Exit(code);
+}
+
+void WatchWrites(int timeoutMs) {
+    if (timeoutMs <= 0) {
+        WriteWait::Install(nullptr);
+        return;
+    }
+    WriteWait::Install([timeoutMs](const QString &file,
+                                   const std::function<void()> &job) -> WriteWait::Ended {
+        const QString share = ShareOf(file);
+        // The caller tells that the save failed: that is the share's one notice.
+        if (detail::StillAbandoned(share)) {
+            detail::MarkTold(share);
+            return {false, QStringLiteral("its share has not answered since an earlier file on it did not")};
+        }
+        Outcome how = Outcome::Answered;
+        // A save given up by the user holds its share too: a later save there must not land before it.
+        if (detail::Watch(
+                file,
+                [job] {
+                    job();
+                    return true;
+                },
+                timeoutMs, how, true))
+            return {};
+        TraceNoAnswer(QStringLiteral("file to save"), file);
+        if (how == Outcome::Cancelled)
+            return {false, QStringLiteral("the wait for it was given up")};
+        detail::MarkTold(share);
+        return {false, QStringLiteral("it did not answer within %1 seconds; it may sit on a network share "
+                                      "that is not available")
+                           .arg((timeoutMs + 999) / 1000)};
+    });
 }
 
 void TraceNoAnswer(const QString &what, const QString &localPath) {

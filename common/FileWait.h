@@ -1,7 +1,8 @@
 // File-system calls that a hung network share can block without end (a stat, an open, a read) run
 // in a worker; the window waits for the answer a bounded time and takes no answer as a failure. A
 // worker that never comes back is left to the share; it owns what it works on and holds nothing
-// the window still uses, and the program's exit does not wait for it.
+// the window still uses, and the program's exit does not wait for it. A share that did not answer
+// costs one deadline and one notice: its later files fail at once until its worker comes back.
 #pragma once
 
 #include <QString>
@@ -23,14 +24,23 @@ namespace FileWait {
 // How long the window waits for a share before it gives up on it.
 constexpr int kDefaultMs = 10000;
 
+// What a file answers with: the mount of the network or user-space file system it lies on, whose
+// files all stop answering together, else (a file on a local disk) the file itself. Read from the
+// process's mount table, which never waits on a share; `file` is taken as a local path.
+QString ShareOf(const QString &file);
+
 namespace detail {
 // Workers started and not yet ended.
 std::atomic<int> &Running();
-// Files whose worker has not come back since the window stopped waiting for it: a new wait for
-// one of them ends at once, without a second notice.
-void Abandoned(const QString &file);
-void Answered(const QString &file);
-bool StillAbandoned(const QString &file);
+// Shares (ShareOf) whose worker has not come back since the window stopped waiting for it: a new
+// wait for a file on one of them ends at once, without a second notice, until a worker comes back.
+void Abandoned(const QString &share);
+void Answered(const QString &share);
+bool StillAbandoned(const QString &share);
+// Whether the user was told that a share, still abandoned, does not answer (a worker's deadline
+// or the user's Escape tells nobody: the next wait on the window does).
+bool Told(const QString &share);
+void MarkTold(const QString &share);
 
 // Ends the watched wait below when the worker has answered; set while the wait runs.
 struct Waker {
@@ -62,9 +72,9 @@ template <class Work> struct Job {
         std::condition_variable done;
         std::optional<Result> result;
         std::shared_ptr<detail::Waker> waker = std::make_shared<detail::Waker>();
-        // Set when the window stopped waiting: the file counts as not answering until the worker
+        // Set when the window stopped waiting: the share counts as not answering until the worker
         // comes back.
-        QString abandonedFile;
+        QString abandonedShare;
     };
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 
@@ -78,23 +88,30 @@ template <class Work> struct Job {
                 shared->done.notify_all();
                 if (shared->waker->wake)
                     shared->waker->wake();
-                if (!shared->abandonedFile.isNull())
-                    detail::Answered(shared->abandonedFile);
+                if (!shared->abandonedShare.isNull())
+                    detail::Answered(shared->abandonedShare);
             }
             --detail::Running();
         }).detach();
     }
 };
 
-// Runs `work` in a worker; its result, or nothing when it has not answered within `timeoutMs`.
-// The calling thread blocks meanwhile: for workers and tests, not for the window.
-template <class Work> auto Bounded(Work work, int timeoutMs) -> std::optional<decltype(work())> {
+// Runs `work`, which touches `file`, in a worker; its result, or nothing when it has not answered
+// within `timeoutMs` or the file's share has not answered since an earlier deadline. The calling
+// thread blocks meanwhile: for workers and tests, not for the window.
+template <class Work>
+auto Bounded(const QString &file, Work work, int timeoutMs) -> std::optional<decltype(work())> {
+    const QString share = ShareOf(file);
+    if (detail::StillAbandoned(share))
+        return std::nullopt;
     Job<Work> job(std::move(work));
     auto &s = *job.shared;
     std::unique_lock<std::mutex> lock(*s.mutex);
-    if (!s.done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return s.result.has_value(); }))
-        return std::nullopt;
-    return std::move(s.result);
+    if (s.done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return s.result.has_value(); }))
+        return std::move(s.result);
+    s.abandonedShare = share;
+    detail::Abandoned(share);
+    return std::nullopt;
 }
 
 // Runs `work`, which touches `file` (as the user knows it), in a worker while the window keeps
@@ -109,6 +126,12 @@ auto Watched(const QString &file, Work work, int timeoutMs = kDefaultMs, Outcome
 // Where the window's notices of a file that did not answer go (the main window's boxes); none
 // leaves them to the trace.
 void SetMessages(UserMessages *messages);
+// Saves of the one writer (platform/files) run in a worker under the watched wait, `timeoutMs` their
+// one deadline: one that does not end in time, or whose share has not answered since an earlier
+// deadline, is not saved, and the writer's error says so for the caller to tell. The watched wait
+// tells nothing itself: the caller's own failure is the one notice. 0 lets saves run where they are
+// called (the default).
+void WatchWrites(int timeoutMs = kDefaultMs);
 // Tells the user (and the trace) that `file` did not answer within `timeoutMs`.
 void ReportNoAnswer(const QString &file, int timeoutMs);
 // Workers that have not come back yet (the program's exit does not wait for them).
@@ -127,9 +150,13 @@ bool IsFile(const QString &localPath, int timeoutMs = kDefaultMs);
 void TraceNoAnswer(const QString &what, const QString &localPath);
 
 namespace detail {
+// `holdWhenCancelled`: a worker the user gave up on keeps its share counted as not answering too
+// (a write, which must not be overtaken by a later one to the same share).
 template <class Work>
-auto Watch(const QString &file, Work work, int timeoutMs, Outcome &how) -> std::optional<decltype(work())> {
-    if (StillAbandoned(file)) {
+auto Watch(const QString &file, Work work, int timeoutMs, Outcome &how, bool holdWhenCancelled = false)
+    -> std::optional<decltype(work())> {
+    const QString share = ShareOf(file);
+    if (StillAbandoned(share)) {
         how = Outcome::NoAnswer;
         return std::nullopt;
     }
@@ -144,9 +171,9 @@ auto Watch(const QString &file, Work work, int timeoutMs, Outcome &how) -> std::
         return std::move(shared->result);
     }
     how = cancelled ? Outcome::Cancelled : Outcome::NoAnswer;
-    if (how == Outcome::NoAnswer) {
-        shared->abandonedFile = file;
-        Abandoned(file);
+    if (how == Outcome::NoAnswer || holdWhenCancelled) {
+        shared->abandonedShare = share;
+        Abandoned(share);
     }
     return std::nullopt;
 }
@@ -156,10 +183,13 @@ template <class Work>
 auto Watched(const QString &file, Work work, int timeoutMs, Outcome *outcome, bool tellUser)
     -> std::optional<decltype(work())> {
     Outcome how = Outcome::Answered;
-    const bool toldBefore = detail::StillAbandoned(file);
+    const QString share = ShareOf(file);
+    const bool toldBefore = detail::Told(share);
     auto result = detail::Watch(file, std::move(work), timeoutMs, how);
     if (outcome)
         *outcome = how;
+    if (!toldBefore && how == Outcome::NoAnswer)
+        detail::MarkTold(share);
     if (!toldBefore && tellUser)
         detail::Ended(file, timeoutMs, how);
     else if (!toldBefore && how != Outcome::Answered)

@@ -1,5 +1,6 @@
 // What a test of a wait on a file that does not answer watches: the notices the user is given, and
-// a window timer that has to keep firing while the wait goes on.
+// a window timer that has to keep firing while the wait goes on. Saves meanwhile run under the
+// watched wait as in the program, with `writeWaitMs` as their deadline.
 #pragma once
 
 #include "common/FileWait.h"
@@ -10,12 +11,16 @@
 
 class DeadShareWatch {
 public:
-    DeadShareWatch() {
+    explicit DeadShareWatch(int writeWaitMs = FileWait::kDefaultMs) {
         FileWait::SetMessages(&messages);
+        FileWait::WatchWrites(writeWaitMs);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { ++ticks; });
         m_timer.start(50);
     }
-    ~DeadShareWatch() { FileWait::SetMessages(nullptr); }
+    ~DeadShareWatch() {
+        FileWait::WatchWrites(0);
+        FileWait::SetMessages(nullptr);
+    }
     DeadShareWatch(const DeadShareWatch &) = delete;
     DeadShareWatch &operator=(const DeadShareWatch &) = delete;
 

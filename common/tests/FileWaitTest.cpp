@@ -2,17 +2,24 @@
 // the busy cursor), the wait ends at its deadline with one notice naming the file, Escape gives it
 // up, and the keys typed meanwhile reach the window afterwards.
 #include "common/FileWait.h"
+#include "common/testing/DeadShare.h"
+#include "common/testing/DeadShareWatch.h"
 #include "common/testing/HungFile.h"
 #include "common/testing/RecordingMessages.h"
+#include "platform/files/SharedFile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace {
 
@@ -84,6 +91,134 @@ TEST(FileWait, DeadFileEndsAtTheDeadlineWithOneNoticeWhileTheWindowTurns) {
         QTest::qWait(10);
     EXPECT_FALSE(FileWait::detail::StillAbandoned(path));
 }
+
+// Ten files on a share that stops answering: the first costs the deadline (here in a worker, which
+// tells nobody) and the window's next wait on the share the one notice; the other files, read or
+// probed, from the window or from a worker, fail at once; once the share answers again its files
+// are read as before.
+TEST(FileWait, DeadShareCostsOneDeadlineAndOneNotice) {
+    DeadShare share;
+    if (!share.up())
+        GTEST_SKIP() << share.reason().toStdString();
+    QStringList files;
+    for (int i = 0; i < 10; ++i) {
+        const QString name = QStringLiteral("picture%1.png").arg(i);
+        QFile f(share.behind(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("picture " + QByteArray::number(i));
+        files << share.path(name);
+    }
+    EXPECT_EQ(FileWait::ShareOf(files[3]), QFileInfo(files[3]).absolutePath());
+    const QString local = QDir::temp().filePath(QStringLiteral("orva-local.txt"));
+    EXPECT_EQ(FileWait::ShareOf(local), local);
+    ASSERT_TRUE(share.hold(QStringLiteral("all")));
+
+    DeadShareWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    auto fromWorker = std::async(std::launch::async, [file = files[0]] {
+        return FileWait::Bounded(
+            file, [file] { return readAll(file); }, 800);
+    });
+    EXPECT_FALSE(fromWorker.get().has_value());
+    const qint64 first = clock.elapsed();
+    EXPECT_GE(first, 700);
+    EXPECT_LT(first, 3000);
+    EXPECT_TRUE(share.held("getattr"));
+    EXPECT_TRUE(watch.messages.boxes.isEmpty());
+    clock.restart();
+    for (int i = 1; i < 10; ++i) {
+        FileWait::Outcome how = FileWait::Outcome::Answered;
+        EXPECT_FALSE(FileWait::Watched(
+                         files[i], [file = files[i]] { return readAll(file); }, 800, &how)
+                         .has_value());
+        EXPECT_EQ(how, FileWait::Outcome::NoAnswer);
+    }
+    EXPECT_FALSE(FileWait::Exists(files[4], 800));
+    EXPECT_FALSE(FileWait::Bounded(
+                     files[5], [file = files[5]] { return readAll(file); }, 800)
+                     .has_value());
+    EXPECT_LT(clock.elapsed(), 500);
+    ASSERT_EQ(watch.messages.boxes.size(), 1);
+    EXPECT_TRUE(watch.messages.boxes[0].text.contains(files[1]))
+        << watch.messages.boxes[0].text.toStdString();
+
+    ASSERT_TRUE(share.release());
+    QElapsedTimer back;
+    back.start();
+    while (FileWait::detail::StillAbandoned(FileWait::ShareOf(files[0])) && back.elapsed() < 5000)
+        QTest::qWait(10);
+    const auto again = FileWait::Watched(
+        files[7], [file = files[7]] { return readAll(file); }, 5000);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, "picture 7");
+    EXPECT_EQ(watch.messages.boxes.size(), 1);
+    EXPECT_FALSE(share.overdue());
+}
+
+// A save to a share that stops answering at one step of the writer (its look-up, the create of the
+// new file, a write, the flush to disk, the close, the rename): the window keeps turning and the save
+// is not saved at its one deadline, the writer's error saying so for the caller's one notice; the
+// next save to the share fails at once; the file there stays as it was, and the given-up save
+// never lands once the share answers (a rename already under way may: then the new file is whole).
+class SaveToDeadShare : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(SaveToDeadShare, IsNotSavedAtTheDeadlineAndNeverLandsLater) {
+    DeadShare share;
+    if (!share.up())
+        GTEST_SKIP() << share.reason().toStdString();
+    const QByteArray oldText = "the old template";
+    const QByteArray newText = "the new template, " + QByteArray(100000, 'x');
+    {
+        QFile f(share.behind("template.tpl"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(oldText);
+    }
+    const QString file = share.path("template.tpl");
+    DeadShareWatch watch(800);
+    ASSERT_TRUE(share.hold(QString::fromLatin1(GetParam())));
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    EXPECT_FALSE(SharedFile::save(file, newText, &error));
+    const qint64 took = clock.elapsed();
+    EXPECT_GE(took, 700);
+    EXPECT_LT(took, 3000);
+    EXPECT_TRUE(share.held(GetParam()));
+    EXPECT_TRUE(error.contains(file + " was not saved: it did not answer within 1 seconds"))
+        << error.toStdString();
+    EXPECT_TRUE(watch.keptTurning()) << watch.ticks;
+    EXPECT_TRUE(watch.messages.boxes.isEmpty());
+
+    clock.restart();
+    EXPECT_FALSE(SharedFile::save(share.path("other.tpl"), "other", &error));
+    EXPECT_LT(clock.elapsed(), 300);
+    EXPECT_TRUE(error.contains("its share has not answered")) << error.toStdString();
+
+    ASSERT_TRUE(share.release());
+    QElapsedTimer back;
+    back.start();
+    while (FileWait::detail::StillAbandoned(FileWait::ShareOf(file)) && back.elapsed() < 5000)
+        QTest::qWait(10);
+    ASSERT_FALSE(FileWait::detail::StillAbandoned(FileWait::ShareOf(file)));
+    const QByteArray after = readAll(share.behind("template.tpl"));
+    if (QByteArray(GetParam()) == "rename")
+        EXPECT_TRUE(after == oldText || after == newText);
+    else
+        EXPECT_EQ(after, oldText);
+    EXPECT_EQ(QDir(share.behind(QString())).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"template.tpl"});
+
+    EXPECT_TRUE(SharedFile::save(file, newText, &error)) << error.toStdString();
+    EXPECT_EQ(readAll(share.behind("template.tpl")), newText);
+    EXPECT_FALSE(share.overdue());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SaveToDeadShare,
+                         ::testing::Values("getattr", "create", "write", "fsync", "flush", "rename"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param);
+                         });
 
 TEST(FileWait, AnsweringFileIsReadAndNothingIsTold) {
     QTemporaryDir dir;

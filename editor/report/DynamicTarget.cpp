@@ -31,6 +31,7 @@ std::optional<double> parsePercent(const QByteArray &text) {
 QImage readSource(const QString &file, int waitMs) {
     using namespace orva::imageio;
     const std::optional<QImage> read = FileWait::Bounded(
+        file,
         [file] {
             Bytes data;
             if (lib::readWholeFile(file, data) != kOk)

@@ -589,6 +589,7 @@ void TWPForm::placePictures() {
             QImage image;
         };
         const std::optional<Read> read = FileWait::Bounded(
+            file,
             [file] {
                 Read r;
                 r.exists = QFileInfo::exists(file);

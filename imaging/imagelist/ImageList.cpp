@@ -131,6 +131,7 @@ QList<TListedFile> ListRequestFilesBounded(const QString &localFolder, const QBy
         int leftOut = 0;
     };
     const std::optional<Listing> listing = FileWait::Bounded(
+        localFolder,
         [localFolder, request] {
             Listing l;
             l.files = ListRequestFiles(localFolder, request, &l.leftOut);

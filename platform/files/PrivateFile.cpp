@@ -2,6 +2,7 @@
 // through a link; O_NOFOLLOW guards the one open of an existing name (appending); and rename
 // replaces a link planted at the name rather than writing through it.
 #include "platform/files/PrivateFile.h"
+#include "platform/files/WriteWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -83,6 +85,30 @@ void takeOver(int fd, const QByteArray &old, const struct stat &st) {
     (void)!::fchmod(fd, st.st_mode & 07777);
 }
 
+// Runs `write` (which owns its data; it is given the ticket and where to put its error) through the
+// program's write waiter; a write the waiter did not see end answers `notDone`, its error saying so.
+template <class Result, class Write>
+Result throughWaiter(const QString &path, QString *error, const QString &notDoneText, Result notDone,
+                     Write write) {
+    struct Out {
+        Result result{};
+        QString error;
+    };
+    auto out = std::make_shared<Out>();
+    const WriteWait::Ended ended = WriteWait::Run(
+        path, [out, write](WriteWait::Ticket &ticket) { out->result = write(ticket, out->error); });
+    if (!ended.done) {
+        if (error)
+            *error = notDoneText.arg(path, ended.why);
+        return notDone;
+    }
+    if (error && !out->error.isEmpty())
+        *error = out->error;
+    return out->result;
+}
+
+const QString kNotSaved = QStringLiteral("%1 was not saved: %2.");
+
 } // namespace
 
 PrivateFile::PrivateFile(QString path, Placing placing) : m_path(std::move(path)), m_placing(placing) {}
@@ -104,6 +130,12 @@ bool PrivateFile::makeFolder(const QString &folder, QString *error) {
 }
 
 bool PrivateFile::makeFolder(const QString &folder, QString *error, Access access) {
+    return throughWaiter(
+        folder, error, QStringLiteral("The folder %1 could not be made: %2."), false,
+        [folder, access](WriteWait::Ticket &, QString &why) { return makeFolderHere(folder, &why, access); });
+}
+
+bool PrivateFile::makeFolderHere(const QString &folder, QString *error, Access access) {
     const mode_t mode = access == Access::Shared ? 0777 : 0700;
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
     QString at = clean.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
@@ -128,7 +160,17 @@ bool PrivateFile::save(const QString &path, const QByteArray &data, QString *err
 }
 
 bool PrivateFile::save(const QString &path, const QByteArray &data, QString *error, Access access) {
+    return throughWaiter(path, error, kNotSaved, false,
+                         [path, data, access](WriteWait::Ticket &ticket, QString &why) {
+                             return saveHere(path, data, &why, access, &ticket);
+                         });
+}
+
+bool PrivateFile::saveHere(const QString &path, const QByteArray &data, QString *error, Access access,
+                           WriteWait::Ticket *ticket) {
     PrivateFile file(path, Placing::OnCommit, access);
+    if (ticket)
+        file.setBeforePlacing([ticket] { return ticket->mayPlace(); });
     const bool ok = file.open() && file.write(data) == data.size() && file.commit();
     if (!ok) {
         if (error)
@@ -143,10 +185,25 @@ bool PrivateFile::append(const QString &path, const QByteArray &data, QString *e
 }
 
 bool PrivateFile::append(const QString &path, const QByteArray &data, QString *error, Access access) {
+    return throughWaiter(path, error, kNotSaved, false,
+                         [path, data, access](WriteWait::Ticket &ticket, QString &why) {
+                             return appendHere(path, data, &why, access, &ticket);
+                         });
+}
+
+bool PrivateFile::appendHere(const QString &path, const QByteArray &data, QString *error, Access access,
+                             WriteWait::Ticket *ticket) {
     PrivateFile file(path, Placing::Append, access);
     if (!file.open()) {
         if (error)
             *error = file.errorString();
+        return false;
+    }
+    // An entry the window gave up on while the file was opened is not added later.
+    if (ticket && !ticket->mayPlace()) {
+        file.cancel();
+        if (error)
+            *error = QStringLiteral("%1 was not written: given up.").arg(path);
         return false;
     }
     const qint64 start = file.m_bufferAt;
@@ -166,9 +223,22 @@ PrivateFile::Reserved PrivateFile::reserve(const QString &path, QString *error) 
 }
 
 PrivateFile::Reserved PrivateFile::reserve(const QString &path, QString *error, Access access) {
+    return throughWaiter(path, error, QStringLiteral("%1 could not be made: %2."), Reserved::Failed,
+                         [path, access](WriteWait::Ticket &ticket, QString &why) {
+                             return reserveHere(path, &why, access, &ticket);
+                         });
+}
+
+PrivateFile::Reserved PrivateFile::reserveHere(const QString &path, QString *error, Access access,
+                                               WriteWait::Ticket *ticket) {
     const QFileInfo info(path);
-    if (access == Access::Private && !makeFolder(info.absolutePath(), error))
+    if (access == Access::Private && !makeFolderHere(info.absolutePath(), error, access))
         return Reserved::Failed;
+    if (ticket && !ticket->mayPlace()) {
+        if (error)
+            *error = QStringLiteral("%1 was not made: given up.").arg(path);
+        return Reserved::Failed;
+    }
     const int fd =
         ::open(QFile::encodeName(info.absoluteFilePath()).constData(),
                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode(access == Access::Shared));
@@ -194,7 +264,7 @@ bool PrivateFile::open(OpenMode mode) {
     m_bufferAt = 0;
     const QFileInfo info(m_path);
     QString error;
-    if (m_access == Access::Private && !makeFolder(info.absolutePath(), &error)) {
+    if (m_access == Access::Private && !makeFolderHere(info.absolutePath(), &error, m_access)) {
         m_failed = true;
         setErrorString(error);
         return false;
@@ -318,6 +388,9 @@ bool PrivateFile::commit() {
         ok = fail(QStringLiteral("close"), errno);
     if (m_placing == Placing::OnCommit) {
         const QFileInfo info(m_path);
+        // A save the window gave up on meanwhile is not put in place: a newer file may be there.
+        if (ok && m_beforePlacing && !m_beforePlacing())
+            ok = fail(QStringLiteral("rename"), ECANCELED);
         if (ok &&
             ::rename(m_temporary.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
             ok = fail(QStringLiteral("rename"), errno);

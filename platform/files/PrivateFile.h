@@ -3,12 +3,20 @@
 // too (SharedFile.h) keep their mode. Either way a file is never written through a link planted at
 // its name, every write, the flush to disk and the close are checked, and, unless it is a stream
 // that must be seen as it grows, it is put in place by a rename so that a failed write leaves the
-// old file.
+// old file. The whole-file functions (save, append, reserve, makeFolder) run through the program's
+// write waiter (WriteWait.h), so that one called from the window never holds it on a dead share;
+// a file written piece by piece through the device is a work file or a stream, written where it is.
 #pragma once
 
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+
+#include <functional>
+
+namespace WriteWait {
+class Ticket;
+}
 
 class PrivateFile : public QIODevice {
 public:
@@ -36,6 +44,9 @@ public:
     void close() override;
     bool flush();
     bool failed() const { return m_failed; }
+    // Asked just before an OnCommit file is put in place: false leaves the old file and fails the
+    // write (a save the window gave up on meanwhile, a file another user changed meanwhile).
+    void setBeforePlacing(std::function<bool()> check) { m_beforePlacing = std::move(check); }
 
     QString fileName() const { return m_path; }
     bool isSequential() const override { return false; }
@@ -76,6 +87,14 @@ protected:
     qint64 writeData(const char *data, qint64 size) override;
 
 private:
+    static bool makeFolderHere(const QString &folder, QString *error, Access access);
+    static bool saveHere(const QString &path, const QByteArray &data, QString *error, Access access,
+                         WriteWait::Ticket *ticket);
+    static bool appendHere(const QString &path, const QByteArray &data, QString *error, Access access,
+                           WriteWait::Ticket *ticket);
+    static Reserved reserveHere(const QString &path, QString *error, Access access,
+                                WriteWait::Ticket *ticket);
+
     bool fail(const QString &what, int error);
     bool writeBuffer();
     void closeHandle();
@@ -89,4 +108,5 @@ private:
     QByteArray m_buffer;
     qint64 m_bufferAt = 0; // file position of the buffer's first byte
     bool m_failed = false;
+    std::function<bool()> m_beforePlacing;
 };

@@ -2,6 +2,7 @@
 #include "platform/fxlib/Palettes.h"
 
 #include "platform/files/SharedFile.h"
+#include "platform/files/WriteWait.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 
 namespace orva::fxlib {
 
@@ -76,12 +78,18 @@ PaletteFileStatus SavePaletteFile(const QString &file, const QVector<QRgb> &pale
     const QByteArray bytes = paletteFileBytes(palette, n);
     if (bytes.isEmpty())
         return PaletteFileStatus::Refused;
-    SharedFile out(file);
-    if (!out.open())
-        return PaletteFileStatus::CannotCreate;
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        return PaletteFileStatus::WriteFailed;
-    return PaletteFileStatus::Ok;
+    // A palette is shared with colleagues and may sit on a share: written in a worker through the
+    // write waiter, and never put in place after the window gave it up.
+    auto status = std::make_shared<PaletteFileStatus>(PaletteFileStatus::WriteFailed);
+    const WriteWait::Ended ended = WriteWait::Run(file, [file, bytes, status](WriteWait::Ticket &ticket) {
+        SharedFile out(file);
+        out.setBeforePlacing([&ticket] { return ticket.mayPlace(); });
+        if (!out.open())
+            *status = PaletteFileStatus::CannotCreate;
+        else if (out.write(bytes) == bytes.size() && out.commit())
+            *status = PaletteFileStatus::Ok;
+    });
+    return ended.done ? *status : PaletteFileStatus::WriteFailed;
 }
 
 int LoadPaletteFile(const QString &file, QVector<QRgb> &palette, PaletteFileStatus *status) {

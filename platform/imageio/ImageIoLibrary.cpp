@@ -2,6 +2,7 @@
 #include "platform/imageio/ImageIoLibrary.h"
 
 #include "platform/files/SharedFile.h"
+#include "platform/files/WriteWait.h"
 #include "platform/imageio/Codecs.h"
 #include "platform/imageio/DibReduce.h"
 #include "platform/imageio/EpsDxf.h"
@@ -75,19 +76,35 @@ struct Stamp {
 
 // Reads the file (a missing one as empty when allowed), changes it and writes it back in place;
 // refused when the file changed on disk between the read and the write.
+// The file may sit on a share: the read runs through the write waiter as the write does, so that
+// the window never waits on the share itself.
 std::int16_t rewrite(const QString &file, bool mayBeMissing,
                      const std::function<std::int16_t(Bytes &)> &change, const Progress &progress = {}) {
-    const Stamp before = Stamp::of(file);
-    Bytes data;
-    if (before.exists || !mayBeMissing) {
-        const std::int16_t code = readWholeFile(file, data);
-        if (code != kOk)
-            return code;
-    }
-    const std::int16_t code = change(data);
+    struct Current {
+        Stamp stamp;
+        Bytes data;
+        std::int16_t code = kOk;
+    };
+    auto current = std::make_shared<Current>();
+    const Bytes *ahead = ReadAhead::find(file);
+    const WriteWait::Ended read =
+        WriteWait::Run(file, [file, mayBeMissing, current, aheadData = ahead ? *ahead : Bytes(),
+                              fetched = ahead != nullptr](WriteWait::Ticket &) {
+            current->stamp = Stamp::of(file);
+            if (fetched)
+                current->data = aheadData;
+            else if (current->stamp.exists || !mayBeMissing)
+                current->code = readWholeFile(file, current->data);
+        });
+    if (!read.done)
+        return ErrNoAnswer;
+    if (current->code != kOk)
+        return current->code;
+    const std::int16_t code = change(current->data);
     if (code != kOk)
         return code;
-    return writeFileAtomic(file, data, progress, [&] { return Stamp::of(file) == before; });
+    return writeFileAtomic(file, current->data, progress,
+                           [file, before = current->stamp] { return Stamp::of(file) == before; });
 }
 
 } // namespace
@@ -136,21 +153,28 @@ std::int16_t readWholeFile(const QString &file, Bytes &out) {
 
 std::int16_t writeFileAtomic(const QString &file, const Bytes &data, const Progress &progress,
                              const std::function<bool()> &stillCurrent) {
-    SharedFile f(file);
-    if (!f.open())
-        return ErrWrite;
-    constexpr std::size_t kChunk = 1 << 20;
-    for (std::size_t done = 0; done < data.size(); done += kChunk) {
-        const std::size_t n = std::min(kChunk, data.size() - done);
-        if (f.write(reinterpret_cast<const char *>(data.data() + done), static_cast<qint64>(n)) !=
-            static_cast<qint64>(n))
-            return ErrWrite;
-        if (!progress.step(static_cast<int>(90 + 10 * (done + n) / data.size())))
-            return ErrStopped;
-    }
-    if (stillCurrent && !stillCurrent())
-        return ErrChanged;
-    return f.commit() ? kOk : ErrWrite;
+    if (!progress.step(90))
+        return ErrStopped;
+    // The worker owns what it writes: the window may stop waiting for it.
+    auto bytes = std::make_shared<const QByteArray>(reinterpret_cast<const char *>(data.data()),
+                                                    static_cast<qsizetype>(data.size()));
+    auto code = std::make_shared<std::int16_t>(ErrWrite);
+    const WriteWait::Ended ended =
+        WriteWait::Run(file, [file, bytes, stillCurrent, code](WriteWait::Ticket &ticket) {
+            bool changed = false;
+            SharedFile f(file);
+            f.setBeforePlacing([&] {
+                changed = stillCurrent && !stillCurrent();
+                return !changed && ticket.mayPlace();
+            });
+            const bool ok = f.open() && f.write(*bytes) == bytes->size() && f.commit();
+            *code = ok ? kOk : changed ? ErrChanged : ErrWrite;
+        });
+    if (!ended.done)
+        return ErrNoAnswer;
+    if (*code == kOk)
+        progress.step(100);
+    return *code;
 }
 
 QString detectType(const Bytes &head, const QString &file) {

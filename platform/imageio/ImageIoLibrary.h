@@ -120,8 +120,9 @@ private:
 };
 // Writes through the shared-file writer: renamed into place only when every byte reached the disk,
 // the old file kept otherwise; an existing file keeps its mode, a new one gets the folder's. stillCurrent,
-// when given, is asked just before the rename (false: ErrChanged, the file is left as it is). Progress runs
-// from 90 to 100 while writing.
+// when given, is asked just before the rename (false: ErrChanged, the file is left as it is). The write
+// runs through the write waiter with stillCurrent (which must own what it uses); one the waiter gave up
+// on is ErrNoAnswer and never lands later. Progress is 90 before the write and 100 after it.
 std::int16_t writeFileAtomic(const QString &file, const Bytes &data, const Progress &progress = {},
                              const std::function<bool()> &stillCurrent = {});
 // The format by its content (TGA and DXF, which have no signature, by extension); empty if unknown.

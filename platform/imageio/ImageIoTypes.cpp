@@ -46,6 +46,9 @@ QString errorText(std::int16_t code) {
             "This TIFF page holds data that cannot be moved safely; the file was left unchanged");
     case ErrNotTiff:
         return QStringLiteral("Pages and tags can only be changed in a TIFF file; this picture is not one");
+    case ErrNoAnswer:
+        return QStringLiteral("The file did not answer in time (it may sit on a network share that is not "
+                              "available); it was not saved");
     case ErrChanged:
         return QStringLiteral("The file was changed by another user meanwhile; nothing was written");
     default:

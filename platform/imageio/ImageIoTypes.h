@@ -31,6 +31,7 @@ constexpr std::int16_t ErrChanged = -18;
 constexpr std::int16_t ErrOnlyPage = -19;
 constexpr std::int16_t ErrUnmovable = -20;
 constexpr std::int16_t ErrNotTiff = -21;
+constexpr std::int16_t ErrNoAnswer = -22;
 
 constexpr std::int16_t kOk = 1;
 

@@ -1,6 +1,9 @@
 // Returning a report from the editor: F10 and ESC, the saved copies, the upload on a stand-in link,
 // refusals that keep the report, the reload after a failed upload, template saves, and the host
 // requests (audio command, abbreviation look-up with its bounded wait, F2 expansion).
+#include "common/FileWait.h"
+#include "common/testing/DeadShare.h"
+#include "common/testing/DeadShareWatch.h"
 #include "common/testing/FakeHostLink.h"
 #include "common/testing/RecordingMessages.h"
 #include "editor/report/EditorAudioStatus.h"
@@ -8,6 +11,7 @@
 #include "editor/wpform/tests/EditorTestFiles.h"
 #include "platform/richtext/TWpTextControl.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSettings>
@@ -311,6 +315,48 @@ private slots:
         QCOMPARE(e->form->findChild<QLabel *>(QStringLiteral("PATIENTStatic"))->text(),
                  TWPForm::NoTemplateText);
         QVERIFY(e->link.sends.isEmpty());
+    }
+
+    // A template saved with F10 to a share that stops answering: the window keeps turning, the save
+    // ends at its one deadline with the editor's own "did not save", the text stays open and the
+    // template on the share stays as it was; once the share answers, F10 saves the new one whole.
+    void templateOnADeadShareIsNotSavedAndStaysOpen() {
+        DeadShare share;
+        if (!share.up())
+            QSKIP(qPrintable(share.reason()));
+        const QByteArray old =
+            rtfOf([](TWpDocument &d) { QTextCursor(d.main()).insertText("Old template"); });
+        writeFile(share.behind("DEAD.tpl"), old);
+        auto e = open("KX_REQCODE~R6");
+        type(*e->form, "Template text");
+        e->form->SetTemplateFileName(share.path("DEAD.tpl"));
+        const int boxesBefore = int(e->shown.shown.size());
+        DeadShareWatch watch(800);
+        QVERIFY(share.hold(QStringLiteral("all")));
+        QElapsedTimer clock;
+        clock.start();
+        key(*e->form, Qt::Key_F10);
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took >= 700 && took < 4000, QByteArray::number(took));
+        QVERIFY2(watch.keptTurning(), QByteArray::number(watch.ticks));
+        QVERIFY(watch.messages.boxes.isEmpty());
+        QCOMPARE(e->shown.asked.size(), 1);
+        QCOMPARE(e->shown.shown.mid(boxesBefore), QStringList{"Save Template|The template did not save"});
+        QCOMPARE(mainText(*e->form), QStringLiteral("Template text"));
+        QVERIFY(e->form->ReportChanged());
+        QVERIFY(share.release());
+        QElapsedTimer back;
+        back.start();
+        while (FileWait::detail::StillAbandoned(FileWait::ShareOf(share.path("DEAD.tpl"))) &&
+               back.elapsed() < 5000)
+            QTest::qWait(10);
+        QCOMPARE(readFile(share.behind("DEAD.tpl")), old);
+        key(*e->form, Qt::Key_F10);
+        TWpDocument saved;
+        QVERIFY(readRtf(readFile(share.behind("DEAD.tpl")), saved).ok);
+        QCOMPARE(TWpDocument::plainText(saved.main()), QStringLiteral("Template text"));
+        QVERIFY(!e->form->ReportChanged());
+        QVERIFY(!share.overdue());
     }
 
     void reloadWithoutASavedCopy() {
