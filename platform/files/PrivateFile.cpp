@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -206,12 +207,20 @@ bool PrivateFile::appendHere(const QString &path, const QByteArray &data, QStrin
             *error = QStringLiteral("%1 was not written: given up.").arg(path);
         return false;
     }
-    const qint64 start = file.m_bufferAt;
+    // Appenders of the file take turns: where this entry begins is known, and no other entry lands
+    // in it. The lock goes with the close.
+    const bool turn = ::flock(file.m_fd, LOCK_EX) == 0;
+    const off_t start = ::lseek(file.m_fd, 0, SEEK_END);
+    file.m_bufferAt = start;
     bool ok = file.write(data) == data.size() && file.writeBuffer();
     if (ok && ::fsync(file.m_fd) != 0 && errno != EINVAL)
         ok = file.fail(QStringLiteral("flush to disk"), errno);
-    if (!ok)
-        (void)!::ftruncate(file.m_fd, start); // a part of the entry would corrupt the log
+    // A part of the entry would corrupt the log: it is taken back, but only while the bytes after
+    // its start can all be its own (a writer that does not take turns may have added some).
+    struct stat st;
+    if (!ok && turn && start >= 0 && ::fstat(file.m_fd, &st) == 0 && st.st_size > start &&
+        st.st_size <= start + data.size())
+        (void)!::ftruncate(file.m_fd, start);
     ok = file.commit() && ok;
     if (!ok && error)
         *error = file.errorString();

@@ -58,7 +58,8 @@ public:
     // Writes `data` as the whole of the file at `path`, OnCommit.
     static bool save(const QString &path, const QByteArray &data, QString *error = nullptr);
     // Adds `data` to the end of the file at `path` (made when missing): all of it, or nothing when
-    // any write fails, so that a log keeps only whole entries.
+    // any write fails, so that a log keeps only whole entries. Appenders of one file take turns, and
+    // a failed entry takes back only its own bytes, never those another writer added.
     static bool append(const QString &path, const QByteArray &data, QString *error = nullptr);
 
     enum class Reserved {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -216,6 +217,67 @@ TEST(PrivateFile, FullDiskKeepsTheOldFile) {
     EXPECT_TRUE(error.contains("No space left")) << error.toStdString();
     EXPECT_EQ(readFile(path), QByteArray(4000, 'o'));
     EXPECT_EQ(others(mountPoint, {"12_P1.doc", "other"}), QStringList());
+}
+
+namespace {
+
+// In a child process, appends `count` entries "<tag> <n>" to `log` through the writer, with its
+// file size limit at `limit` bytes (0: none), and lists the numbers it was told were written in
+// `reported`.
+pid_t appender(const QString &log, char tag, int count, rlim_t limit, const QString &reported) {
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    QByteArray written;
+    {
+        const FileSizeLimit lowered(limit ? limit : RLIM_INFINITY);
+        for (int n = 0; n < count; ++n) {
+            if (SharedFile::append(log, tag + (" " + QByteArray::number(n)) + '\n'))
+                written += QByteArray::number(n) + '\n';
+        }
+    }
+    ::_exit(writeFile(reported, written) ? 0 : 1);
+}
+
+QSet<QByteArray> linesOf(const QByteArray &text) {
+    QSet<QByteArray> lines;
+    for (const QByteArray &line : text.split('\n'))
+        if (!line.isEmpty())
+            lines.insert(line);
+    return lines;
+}
+
+} // namespace
+
+// Two programs append to one shared log, one of them failing its entries (its file size limit is
+// soon behind the log's end): every entry either reported as written is there whole, once, and
+// a failed entry leaves nothing, above all not by cutting what the other added meanwhile.
+TEST(SharedFile, FailedAppendsNeverCutWhatAnotherWriterAdded) {
+    QTemporaryDir dir(QFileInfo::exists(QStringLiteral("/dev/shm"))
+                          ? QStringLiteral("/dev/shm/orva-append-XXXXXX")
+                          : QString());
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath("events.log");
+    constexpr int kEntries = 3000;
+    const pid_t steady = appender(log, 'B', kEntries, 0, dir.filePath("B.written"));
+    const pid_t failing = appender(log, 'A', kEntries, 4096, dir.filePath("A.written"));
+    for (const pid_t pid : {steady, failing}) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const QByteArray text = readFile(log);
+    ASSERT_TRUE(text.endsWith('\n'));
+    QSet<QByteArray> expected;
+    for (const char tag : {'A', 'B'}) {
+        for (const QByteArray &n : linesOf(readFile(dir.filePath(QStringLiteral("%1.written").arg(tag)))))
+            expected.insert(tag + (" " + n));
+    }
+    const QList<QByteArray> lines = text.left(text.size() - 1).split('\n');
+    EXPECT_EQ(lines.size(), expected.size());
+    EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()), expected);
+    EXPECT_EQ(linesOf(readFile(dir.filePath("B.written"))).size(), kEntries);
+    EXPECT_LT(linesOf(readFile(dir.filePath("A.written"))).size(), kEntries);
 }
 
 TEST(PrivateFile, StreamsAppendAndSeek) {
