@@ -7,6 +7,8 @@
 #include <QApplication>
 
 int main(int argc, char **argv) {
+    // Whoever waits for the program is answered when it ends, even with a worker held by a share.
+    FileWait::RelayExit();
     // The host-forms web browser shares its rendering contexts with the rest of the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

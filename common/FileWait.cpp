@@ -18,10 +18,16 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace FileWait {
@@ -286,12 +292,91 @@ int WorkersRunning() {
     return detail::Running().load();
 }
 
+namespace {
+
+// The program's end of the pipe to the process that relays its exit; -1 without one.
+int g_relay = -1;
+pid_t g_program = -1;
+
+void passOn(int sig) {
+    if (g_program > 0)
+        ::kill(g_program, sig);
+}
+
+// The relaying process: ends with the program's code as soon as the program tells it, or as the
+// program ended when the pipe closes without a word.
+[[noreturn]] void relay(int fromProgram) {
+    struct sigaction forward {};
+    forward.sa_handler = passOn;
+    sigemptyset(&forward.sa_mask);
+    forward.sa_flags = SA_RESTART;
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2})
+        ::sigaction(sig, &forward, nullptr);
+    unsigned char code = 0;
+    ssize_t n = 0;
+    do
+        n = ::read(fromProgram, &code, 1);
+    while (n < 0 && errno == EINTR);
+    if (n == 1)
+        ::_exit(code);
+    int status = 0;
+    while (::waitpid(g_program, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        sigset_t all;
+        sigfillset(&all);
+        ::sigprocmask(SIG_UNBLOCK, &all, nullptr);
+        ::raise(WTERMSIG(status));
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
+} // namespace
+
+void RelayExit() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    const pid_t relayPid = ::getpid();
+    const pid_t program = ::fork();
+    if (program < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return;
+    }
+    if (program > 0) {
+        ::close(fds[1]);
+        g_program = program;
+        relay(fds[0]);
+    }
+    ::close(fds[0]);
+    g_relay = fds[1];
+    // Whatever ends the relay ends the program with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != relayPid)
+        ::_exit(1);
+}
+
 int LeaveWorkers(int code) {
     if (WorkersRunning() == 0)
         return code;
     ORVA_TRACE(QStringLiteral("program ends"),
                QStringLiteral("%1 file worker(s) left to their share").arg(WorkersRunning()));
     std::fflush(nullptr);
+    if (g_relay >= 0) {
+        const auto byte = static_cast<unsigned char>(code);
+        (void)!::write(g_relay, &byte, 1);
+        // What is left of the process until the share answers holds nothing of the session's: no
+        // pipe a caller reads to its end, no connection.
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        }
+        ::close_range(3, ~0U, 0);
+    }
     std::_Exit(code);
 }
 

@@ -136,9 +136,16 @@ void WatchWrites(int timeoutMs = kDefaultMs);
 void ReportNoAnswer(const QString &file, int timeoutMs);
 // Workers that have not come back yet (the program's exit does not wait for them).
 int WorkersRunning();
+// The first thing main does, before any thread starts: the program goes on in a child process,
+// and this one only waits for it and ends as it ends, passing on the signals that end a program.
+// The kernel keeps a process whose worker waits in a file system request until the share answers,
+// however it is told to end, and whoever waits for that process waits as long; LeaveWorkers then
+// has this one end at once with the program's code, leaving the child to the share.
+void RelayExit();
 // The end of main, after the windows are gone: returns `code` when no worker is out; with one
-// still stuck on a share, ends the process at once with `code` (output flushed), so that the
-// teardown of the libraries' data cannot run under a worker that the share lets go meanwhile.
+// still stuck on a share, ends the process at once with `code` (output flushed, the relay told),
+// so that the teardown of the libraries' data cannot run under a worker that the share lets go
+// meanwhile.
 int LeaveWorkers(int code);
 
 // QFileInfo::exists and isDir on a local path, in a watched wait without a notice; false (and
