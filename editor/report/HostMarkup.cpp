@@ -3,6 +3,7 @@
 #include "editor/report/HostMarkup.h"
 
 #include "common/HostText.h"
+#include "editor/report/HostRequests.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -646,7 +647,11 @@ QByteArray ExportHostMarkup(const TWpDocument &doc, const QByteArrayList &typedE
     while (to > from && isSpace(text.at(to - 1)))
         --to;
     QByteArray out = WrapText(text.mid(from, to - from) + ' ', 80);
-    if (!typedEntries.isEmpty())
-        out = "KX_AUDIOTYPED;" + typedEntries.join(';') + "\r\n" + out;
-    return out;
+    if (typedEntries.isEmpty())
+        return out;
+    // The names are the host's: a control byte in one would end the upload's text early.
+    QByteArrayList names;
+    for (const QByteArray &name : typedEntries)
+        names.append(WithoutControls(name));
+    return "KX_AUDIOTYPED;" + names.join(';') + "\r\n" + out;
 }

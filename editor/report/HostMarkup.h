@@ -26,7 +26,8 @@ int ImportHostMarkup(orva::richtext::TWpDocument &doc, QTextCursor &cursor, cons
 using MarkupProgress = std::function<void(int done, int total)>;
 
 // The main text of `doc` as host markup, wrapped to 80 columns. Dictation entries marked as typed
-// are named on a first "KX_AUDIOTYPED;" line. `progress`, when given, is told every 20 characters.
+// are named on a first "KX_AUDIOTYPED;" line, without their control bytes. `progress`, when given,
+// is told every 20 characters.
 QByteArray ExportHostMarkup(const orva::richtext::TWpDocument &doc, const QByteArrayList &typedEntries = {},
                             const MarkupProgress &progress = {});
 

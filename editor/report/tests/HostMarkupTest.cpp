@@ -129,6 +129,14 @@ TEST(ExportHostMarkup, RoundTrips) {
     for (const auto &c : cases)
         EXPECT_EQ(ExportHostMarkup(import(c.markup)->doc), c.exported) << c.markup.toHex().constData();
     EXPECT_EQ(ExportHostMarkup(import("x")->doc, {"A1", "B2"}), "KX_AUDIOTYPED;A1;B2\r\nx ");
+    // Host-given names lose their control bytes, which would end the upload's text early.
+    EXPECT_EQ(ExportHostMarkup(import("x")->doc, {QByteArray("A\x03"
+                                                             "1\r\n",
+                                                             5),
+                                                  QByteArray("B\x00\x07"
+                                                             "2",
+                                                             4)}),
+              "KX_AUDIOTYPED;A1;B2\r\nx ");
 }
 
 TEST(MapReturnChar, Table) {
