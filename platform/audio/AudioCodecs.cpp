@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -57,13 +58,13 @@ public:
         }
         m_rate = info.samplerate;
         m_channels = info.channels;
-        // Float data is read as full-scale 16-bit samples, not as -1..1 rounded to integers.
-        sf_command(m_file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+        const int sub = info.format & SF_FORMAT_SUBMASK;
+        m_float = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
         return true;
     }
 
     qint64 read(std::int16_t *out, qint64 frames) override {
-        const sf_count_t got = sf_readf_short(m_file, out, frames);
+        const sf_count_t got = m_float ? readFloat(out, frames) : sf_readf_short(m_file, out, frames);
         if (got < 0 || (got == 0 && sf_error(m_file) != SF_ERR_NO_ERROR)) {
             m_error = QString::fromUtf8(sf_strerror(m_file));
             return -1;
@@ -72,6 +73,17 @@ public:
     }
 
 private:
+    // Float audio keeps its level: 1.0 is full scale and louder samples clip. (libsndfile's own
+    // float-to-short scaling stretches the file's peak to full scale, noise and all.)
+    sf_count_t readFloat(std::int16_t *out, qint64 frames) {
+        m_floats.resize(size_t(frames) * size_t(m_channels));
+        const sf_count_t got = sf_readf_float(m_file, m_floats.data(), frames);
+        for (sf_count_t i = 0; i < got * m_channels; ++i) {
+            const float v = m_floats[size_t(i)] * 32768.0f;
+            out[i] = std::isnan(v) ? 0 : std::int16_t(std::lrint(std::clamp(v, -32768.0f, 32767.0f)));
+        }
+        return got;
+    }
     static QByteArray le32(quint32 v) {
         QByteArray b(4, '\0');
         qToLittleEndian(v, b.data());
@@ -118,6 +130,8 @@ private:
     sf_count_t m_length = 0;
     sf_count_t m_pos = 0;
     SNDFILE *m_file = nullptr;
+    bool m_float = false;
+    std::vector<float> m_floats;
 };
 
 // libmpg123 in feed mode: the data device is read in pieces and fed to it, so any MPEG audio

@@ -252,6 +252,26 @@ TEST(ConvertAudioFile, MpegGoesThroughATemporaryWave) {
     EXPECT_EQ(QDir(dir.path()).entryList({"*.tmp"}, QDir::Files).size(), 0);
 }
 
+// A quiet float recording stays as quiet: it is not stretched to its peak, noise and all.
+TEST(ConvertAudioFile, FloatWaveKeepsItsLevel) {
+    if (soxProgram().isEmpty())
+        GTEST_SKIP() << "sox not installed";
+    QTemporaryDir dir;
+    const QString in = dir.filePath("quiet.wav");
+    ASSERT_FALSE(runSox({"-n", "-r", "44100", "-c", "1", "-e", "floating-point", "-b", "32", in, "synth", "2",
+                         "sine", "440", "gain", "-20"})
+                     .isNull());
+    // A sine's level from its RMS, in dB below full scale.
+    auto level = [](const QString &file) {
+        return 20 * std::log10(soxStat(file, "RMS     amplitude") * std::sqrt(2.0));
+    };
+    ASSERT_NEAR(level(in), -20.0, 0.1);
+    const QString out = dir.filePath("out.wav");
+    convert(in, out);
+    EXPECT_EQ(runSox({"-e", out}, "soxi").trimmed(), "GSM");
+    EXPECT_NEAR(level(out), -20.0, 1.0);
+}
+
 TEST(ConvertAudioFile, FailuresAndCancelLeaveNoTarget) {
     QTemporaryDir dir;
     ASSERT_TRUE(writeFile(dir.filePath("in.wav"), pcmWave(speechLike(22050 * 10), 22050, 1)));

@@ -149,7 +149,7 @@ TEST(Decoder, EveryWaveSubFormatSoxWrites) {
         {"pcm16", {"-e", "signed-integer", "-b", "16"}, 0},
         {"pcm8", {"-e", "unsigned-integer", "-b", "8"}, 1},
         {"pcm24", {"-e", "signed-integer", "-b", "24"}, 0},
-        {"float", {"-e", "floating-point", "-b", "32"}, 1}, // scaled to its peak
+        {"float", {"-e", "floating-point", "-b", "32"}, 0}, // at its own level
         {"alaw", {"-e", "a-law"}, 1},
         {"ulaw", {"-e", "u-law"}, 1},
         {"ima", {"-e", "ima-adpcm"}, 1},
@@ -184,6 +184,26 @@ TEST(Decoder, EveryWaveSubFormatSoxWrites) {
             left.push_back(pcm[i]);
         EXPECT_GT(toneShare(left.data() + 2000, 8000, 440), 0.8) << f.name;
     }
+}
+
+// Float samples keep their level; beyond full scale they clip, and what is no number is silence.
+TEST(Decoder, FloatKeepsItsLevelAndClips) {
+    const float samples[] = {0.5f, 1.5f, -2.0f, 0.1f, -1.0f, std::nanf("")};
+    QByteArray data(reinterpret_cast<const char *>(samples), sizeof samples);
+    WaveFormatFields format;
+    format.tag = kTagIeeeFloat;
+    format.channels = 1;
+    format.rate = 22050;
+    format.bits = 32;
+    format.blockAlign = 4;
+    format.bytesPerSecond = 22050 * 4;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    int result = -1;
+    QString error;
+    const auto decoder = OpenDecoder(format, &buffer, &result, &error);
+    ASSERT_TRUE(decoder) << error.toStdString();
+    EXPECT_EQ(readAll(*decoder), (std::vector<std::int16_t>{16384, 32767, -32768, 3277, -32768, 0}));
 }
 
 TEST(Decoder, MpegThroughLibmpg123) {

@@ -114,6 +114,23 @@ inline QByteArray runSox(const QStringList &args, const char *name = "sox") {
     return out.isNull() ? QByteArray("") : out;
 }
 
+// A value of `sox file -n stat` (which reports on its error output), such as "RMS     amplitude";
+// NaN when sox failed or does not report it.
+inline double soxStat(const QString &file, const QString &name) {
+    QProcess p;
+    p.start(soxProgram(), {file, QStringLiteral("-n"), QStringLiteral("stat")});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nan("");
+    for (const QByteArray &line : p.readAllStandardError().split('\n')) {
+        if (!line.startsWith(name.toLatin1() + ':'))
+            continue;
+        bool ok = false;
+        const double v = line.mid(name.size() + 1).trimmed().toDouble(&ok);
+        return ok ? v : std::nan("");
+    }
+    return std::nan("");
+}
+
 // Strength of one frequency in a block of samples (Goertzel), relative to the block's energy.
 inline double toneShare(const std::int16_t *x, std::size_t n, double frequency, int rate = 22050) {
     const double w = 2 * M_PI * frequency / rate;
