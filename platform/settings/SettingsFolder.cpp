@@ -16,7 +16,20 @@ QString Path() {
 
 QString File(const QString &name, const QStringList &formerFolders) {
     const QString path = QDir(Path()).filePath(name);
+    // Carried over once: a file the user (or "Save settings on exit" unchecked) deleted here stays
+    // deleted, instead of coming back from the former folder at the next start.
+    TRegistry carried(kOrvaSettingsKey + QStringLiteral("\\CarriedOver"));
+    const auto markCarried = [&] {
+        if (!carried.ReadBool(name, false)) {
+            carried.WriteBool(name, true);
+            carried.Flush();
+        }
+    };
     if (QFileInfo::exists(path)) {
+        markCarried();
+        return path;
+    }
+    if (carried.ReadBool(name, false)) {
         return path;
     }
     for (const QString &folder : formerFolders) {
@@ -33,6 +46,7 @@ QString File(const QString &name, const QStringList &formerFolders) {
         if (in.error() != QFileDevice::NoError || !PrivateFile::save(path, bytes)) {
             return former;
         }
+        markCarried();
         return path;
     }
     return path;

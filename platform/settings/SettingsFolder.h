@@ -13,7 +13,8 @@ QString Path();
 
 // The settings file `name` in the folder. A user whose file is only where an earlier version kept
 // it (one of `formerFolders`, first found wins) gets a copy of it here first, so no stored setting
-// is lost; should the copy fail, the former file is the one used.
+// is lost; should the copy fail, the former file is the one used. That happens once: once the file
+// has been here, deleting it here does not bring the former one back.
 QString File(const QString &name, const QStringList &formerFolders = {});
 
 } // namespace SettingsFolder

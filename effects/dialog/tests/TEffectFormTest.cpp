@@ -16,7 +16,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -449,6 +451,36 @@ private slots:
             auto f = form(picture(200, 150, 24), settings);
             QCOMPARE(f->Crop(), (TEdges{0, 10, 200, 60}));
         }
+    }
+
+    // An earlier version's settings are carried over once; unchecking "Save settings on exit" then
+    // deletes them for good instead of the former file coming back at the next showing.
+    void deletedSettingsDoNotComeBackFromTheFormerFolder() {
+        const QString former = m_dir.filePath(QStringLiteral("config/orva/IFiltSet.Ini"));
+        QDir().mkpath(QFileInfo(former).absolutePath());
+        QFile old(former);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("[FL_EDIT]\nBlurEdit=9\n");
+        old.close();
+        QString settings;
+        {
+            auto f = std::make_unique<TEffectForm>(m_messages);
+            settings = f->SettingsPath;
+            QVERIFY(settings != former);
+            f->EffectDib = picture(200, 150, 24);
+            f->show();
+            QCOMPARE(sliderValue(f.get(), "BlurBar"), 9);
+            for (QAction *a : f->findChildren<QAction *>())
+                if (a->text() == QLatin1String("Save settings on exit"))
+                    a->setChecked(false);
+        }
+        QVERIFY(!QFile::exists(settings));
+        auto f = std::make_unique<TEffectForm>(m_messages);
+        QCOMPARE(f->SettingsPath, settings);
+        f->EffectDib = picture(200, 150, 24);
+        f->show();
+        QCOMPARE(sliderValue(f.get(), "BlurBar"), 1);
+        QVERIFY(QFile::exists(former));
     }
 
     void paletteToolsWorkOnTheFullPicture() {

@@ -53,6 +53,20 @@ TEST(SettingsFolder, KeysAndFilesShareOneFolderAndFormerFilesAreCarriedOver) {
     writeFile(QDir(former).filePath("effects.ini"), "[Edit]\nLevel=1\n");
     EXPECT_EQ(readFile(SettingsFolder::File("effects.ini", {former})), "[Edit]\nLevel=7\n");
 
+    // Deleted here (as "Save settings on exit" unchecked does): it stays deleted, the former file
+    // is not carried over a second time.
+    ASSERT_TRUE(QFile::remove(carried));
+    EXPECT_EQ(SettingsFolder::File("effects.ini", {former}), carried);
+    EXPECT_FALSE(QFileInfo::exists(carried));
+
+    // A file an earlier run carried over without noting it: once seen here, it is not brought back
+    // after it is deleted either.
+    writeFile(QDir(former).filePath("palette.ini"), "[P]\nA=1\n");
+    writeFile(QDir(folder).filePath("palette.ini"), "[P]\nA=2\n");
+    const QString palette = SettingsFolder::File("palette.ini", {former});
+    ASSERT_TRUE(QFile::remove(palette));
+    EXPECT_FALSE(QFileInfo::exists(SettingsFolder::File("palette.ini", {former})));
+
     // A folder that cannot take the copy: the former file is read where it is.
     writeFile(QDir(former).filePath("anno.ini"), "[Pen]\nWidth=3\n");
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
