@@ -1,17 +1,25 @@
 // Audio tasks from the sample host through the main window and the dictation window: a recording
 // made from a private sound server is transmitted and checked by the host; a BEL in reply ends the
-// upload, keeps the audio and shows the task again; a refused Transmit and a close send one ESC.
+// upload, keeps the audio and shows the task again; a refused Transmit and a close send one ESC;
+// what cannot become a dictation (no microphone, audio that cannot be read, a file of another kind)
+// sends nothing and leaves every file as it was.
 #include "app/TOrvaMainForm.h"
 #include "app/tests/SampleHostSession.h"
 #include "dictation/audioform/TwpAudioForm.h"
-#include "dictation/playback/WaveDevice.h"
+#include "dictation/playback/TPlayback.h"
+#include "dictation/playback/tests/FakeAudioDevices.h"
 #include "dictation/playback/tests/SoundServer.h"
 #include "editor/report/HostUpload.h"
+#include "platform/audio/tests/AudioTestSupport.h"
+#include "testsupport/UserDriver.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -19,10 +27,26 @@ QJsonObject task(const QByteArray &body) {
     return {{"report", QString::fromLatin1(body)}, {"split", QJsonArray{7, 30}}};
 }
 
-QByteArray emptyRecording() {
-    QTemporaryDir dir;
-    WriteEmptyGsmWave(dir.filePath("t.wav"));
-    return readFile(dir.filePath("t.wav"));
+// A short recording in the dictation format (any bytes are GSM 6.10 blocks).
+QByteArray recordingWithSound() {
+    return orva::audio::test::waveFile(orva::audio::GsmFormat(22050).toBytes(), QByteArray(65 * 20, '\x5A'));
+}
+
+const QByteArray kRecordTask = "KX_AUDIOONLY~1^KX_AUDIOTASK~RECORD^KX_REQCODE~R1^KX_PROCCODE~P1"
+                               "^KX_AUTHORLIST~*Dr S Green:SG:101:Histology";
+
+// The files of the session's work folder with their bytes.
+QHash<QString, QByteArray> workFiles(Session &s) {
+    QHash<QString, QByteArray> files;
+    const QDir work(s.dir.filePath("work"));
+    for (const QString &name : work.entryList(QDir::Files))
+        files[name] = readFile(work.filePath(name));
+    return files;
+}
+
+// The window's player on stand-in sound devices.
+void useDevices(Session &s, FakeAudioDevices &devices) {
+    s.form->SetDictationFactories([&devices] { return std::make_unique<TPlayback>(nullptr, &devices); }, {});
 }
 
 TwpAudioForm *openedWindow(Session &s) {
@@ -94,7 +118,7 @@ private slots:
         const QByteArray body =
             "KX_AUDIOONLY~1^KX_AUDIOTASK~RECORD^KX_REQCODE~R1^KX_PROCCODE~P1"
             "^KX_AUTHORLIST~*Dr S Green:SG:101:Histology^KX_AUDIOFILE~host.wav^KX_AUDIODATA~" +
-            emptyRecording().toBase64();
+            recordingWithSound().toBase64();
         Session s(script({task(body),
                           {{"receive_upload", QString()}, {"reply", "bel"}},
                           {{"sleep", 0.5}}, // the screen in a block of its own, after the BEL
@@ -134,6 +158,99 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.events("expect").size(), 2, 20000);
         QVERIFY(s.events("expect").at(0).value("found").toBool());
         QCOMPARE(s.events("expect").at(1).value("skipped").toString(), QString()); // nothing after the ESC
+    }
+
+    // Record on a machine without a microphone: the user is told, no empty recording is left, and
+    // Transmit (button or F3) sends nothing; the close is the task's only answer, one ESC.
+    void recordWithoutMicrophoneSendsNothing() {
+        FakeAudioDevices devices;
+        devices.microphone = false;
+        Session s(script({task(kRecordTask), {{"expect", "\\e"}}, {{"expect", "END"}}}));
+        useDevices(s, devices);
+        TwpAudioForm *w = openedWindow(s);
+        QVERIFY(w);
+        const QHash<QString, QByteArray> before = workFiles(s);
+        UserDriver user(w);
+        user.click("btnRecord");
+        QCOMPARE(s.messages->shown.filter("No sound input device").size(), 1);
+        QVERIFY(!QFile::exists(w->AudioFileName()));
+        QCOMPARE(workFiles(s), before);
+        QVERIFY(!user.find<QPushButton>("TransmitButton")->isEnabled());
+        user.press(Qt::Key_F3);
+        w->close();
+        s.link()->Send("END");
+        QTRY_COMPARE_WITH_TIMEOUT(s.events("expect").size(), 2, 20000);
+        QVERIFY(s.events("expect").at(0).value("found").toBool());
+        QCOMPARE(s.events("expect").at(0).value("skipped").toString(), QString()); // no upload before it
+        QVERIFY(s.events("upload").isEmpty());
+    }
+
+    // A recording task whose audio cannot be read: the user hears of it when the task comes; Record
+    // asks first, and whether refused or chosen the host's file stays byte for byte; the new
+    // recording is what the host receives.
+    void unreadableHostAudioIsNeverRecordedOver() {
+        FakeAudioDevices devices;
+        const QByteArray garbage = "RIFF and nothing any reader knows";
+        Session s(script({task(kRecordTask + "^KX_AUDIOFILE~host.wav^KX_AUDIODATA~" + garbage.toBase64()),
+                          {{"receive_upload", QString()}}}));
+        useDevices(s, devices);
+        TwpAudioForm *w = openedWindow(s);
+        QVERIFY(w);
+        QTRY_COMPARE(s.messages->shown.filter("cannot be read").size(), 1);
+        const QString host = w->AudioFileName();
+        QCOMPARE(readFile(host), garbage);
+        UserDriver user(w);
+        s.messages->replies = {UserMessages::Answer::No};
+        user.click("btnRecord");
+        QCOMPARE(s.messages->asked.filter("cannot be read").size(), 1);
+        QVERIFY(!devices.input);
+        QCOMPARE(w->AudioFileName(), host);
+        QCOMPARE(readFile(host), garbage);
+
+        s.messages->replies = {UserMessages::Answer::Yes};
+        user.click("btnRecord");
+        QVERIFY(devices.input && devices.input->active());
+        QVERIFY(w->AudioFileName() != host);
+        devices.input->feed(orva::audio::test::sine(22050, 300));
+        user.click("btnStop");
+        const QString recording = w->AudioFileName();
+        QCOMPARE(readFile(host), garbage);
+        user.click("TransmitButton");
+        QTRY_COMPARE_WITH_TIMEOUT(s.events("upload").size(), 1, 20000);
+        QVERIFY(s.events("upload").first().value("ok").toBool());
+        const QByteArray sent = readFile(s.dir.filePath("upload-1.txt.bin"));
+        QVERIFY(sent.startsWith("RIFF") && sent.size() > 60);
+        QCOMPARE(sent, readFile(recording));
+        QCOMPARE(readFile(host), garbage);
+    }
+
+    // A file of another kind renamed .wav (an Ogg that sox made, a text) is refused with a message:
+    // the task keeps no audio, no work file is made, and nothing reaches the host but the close's ESC.
+    void importOfAnotherKindIsRefused() {
+        Session s(
+            script({task("KX_AUDIOONLY~1^KX_AUDIOTASK~IMPORT"), {{"expect", "\\e"}}, {{"expect", "END"}}}));
+        const QString ogg = s.dir.filePath("tone.ogg");
+        const QString renamed = s.dir.filePath("dictation.wav");
+        if (orva::audio::test::runSox({"-n", "-r", "22050", ogg, "synth", "1", "sine", "440"}).isNull())
+            QSKIP("this sox cannot write Ogg");
+        QVERIFY(QFile::rename(ogg, renamed));
+        const QString text = s.dir.filePath("notes.wav");
+        QVERIFY(orva::audio::test::writeFile(text, "Dictation to follow.\n"));
+        s.messages->chosenFiles = {renamed};
+        TwpAudioForm *w = openedWindow(s); // the import task asks for its file at once
+        QVERIFY(w);
+        QTRY_COMPARE(s.messages->shown.filter("not audio that can be imported").size(), 1);
+        s.messages->chosenFiles = {text};
+        UserDriver(w).click("LoadButton");
+        QCOMPARE(s.messages->shown.filter("not audio that can be imported").size(), 2);
+        QVERIFY(!QFile::exists(w->AudioFileName()));
+        QVERIFY(workFiles(s).isEmpty());
+        QVERIFY(!w->findChild<QPushButton *>("TransmitButton")->isEnabled());
+        w->close();
+        s.link()->Send("END");
+        QTRY_COMPARE_WITH_TIMEOUT(s.events("expect").size(), 2, 20000);
+        QCOMPARE(s.events("expect").at(0).value("skipped").toString(), QString());
+        QVERIFY(s.events("upload").isEmpty());
     }
 };
 

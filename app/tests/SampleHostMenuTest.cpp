@@ -473,6 +473,13 @@ private slots:
                         QTest::qWaitFor([&] { return child<QSlider>(w, "pbPlayBack")->value() >= 2000; });
              },
              closeDictationWindow, "26/00147 PLAYBACK closed"},
+            {"8",
+             [](Session &s) {
+                 return dictationWindow(s, "RECORD") && QTest::qWaitFor([&] {
+                            return !s.messages->shown.filter("cannot be read").isEmpty();
+                        });
+             },
+             closeDictationWindow, "26/00148 RECORD closed"},
         };
         walk(s, "AUDIO TASKS", rows);
         if (QTest::currentTestFailed())

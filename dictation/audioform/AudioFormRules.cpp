@@ -23,7 +23,7 @@ TAudioButtonState AudioButtonState(const TAudioButtonInput &in) {
     s.TextEditable = true;
     if (record || import) {
         s.TransmitCaption = QStringLiteral("&Transmit (F3)");
-        s.TransmitEnabled = in.FileExists && !in.LabReferenceEmpty;
+        s.TransmitEnabled = in.FileExists && in.HoldsSound && !in.LabReferenceEmpty;
     } else if (kind == "CORRECT") {
         s.TransmitCaption = QStringLiteral("&Correct");
         s.TransmitEnabled = in.TextDiffers && !in.ReceivedEmpty && !in.HeldBy;
@@ -88,6 +88,29 @@ QString AudioCutQuestion(int remainingMs) {
         n == 1 ? QStringLiteral("1 second ") : QString::number(n) + QStringLiteral(" seconds");
     return QStringLiteral("There are ") + amount + QStringLiteral(" after this point.\r\n\r\n") +
            QStringLiteral("Do you want to keep the remaining recording?");
+}
+
+QString AudioUnreadableHostText(const QString &file) {
+    return QStringLiteral("The audio the host sent with this task cannot be read:\r\n%1\r\n\r\n"
+                          "It is kept as it is. Record asks before it makes a new recording in its place.")
+        .arg(file);
+}
+
+QString AudioUnreadableRecordQuestion(const QString &file) {
+    return QStringLiteral("The audio the host sent with this task cannot be read:\r\n%1\r\n\r\n"
+                          "Record a new dictation in its place? The host's file is kept as it is.")
+        .arg(file);
+}
+
+QString AudioNotImportableText(const QString &file) {
+    return QStringLiteral("This file is not audio that can be imported (a wave or MP3 file):\r\n%1\r\n\r\n"
+                          "Nothing was changed.")
+        .arg(file);
+}
+
+QString AudioNoSoundText() {
+    return QStringLiteral("The audio of this task holds no sound, so nothing was sent.\r\n"
+                          "Record or load the dictation first.");
 }
 
 bool AudioContextAllowsRecognition(const QByteArray &context) {

@@ -10,6 +10,7 @@
 struct TAudioButtonInput {
     QByteArray TaskKind; // AUDIOTASK
     bool FileExists = false;
+    bool HoldsSound = false; // the audio file holds sound (a new recording's empty file does not)
     bool LabReferenceEmpty = true;
     bool TextDiffers = false;  // the correction box differs from the received text
     bool ReceivedEmpty = true; // no received text
@@ -43,6 +44,13 @@ QString AudioFormCaption(const QByteArray &reqCode, const QByteArray &procCode, 
 QString AudioDoctorLine(const QByteArray &title, const QByteArray &given, const QByteArray &surname);
 // The question when a recording stops `remainingMs` before the end of the audio.
 QString AudioCutQuestion(int remainingMs);
+// A task's audio from the host that cannot be read: told when the task comes, and asked at Record.
+QString AudioUnreadableHostText(const QString &file);
+QString AudioUnreadableRecordQuestion(const QString &file);
+// A file chosen for import that is no audio the window reads.
+QString AudioNotImportableText(const QString &file);
+// Transmit of a task whose audio holds no sound.
+QString AudioNoSoundText();
 // The author's recognition context allows a submission: not when it starts with "no".
 bool AudioContextAllowsRecognition(const QByteArray &context);
 

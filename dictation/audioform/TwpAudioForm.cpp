@@ -49,12 +49,14 @@ const QString kNoAudioText = QStringLiteral("No Audio Loaded");
 const QByteArray kStandardFormatText = "GSM 6.10, 22.050 kHz, Mono";
 constexpr int kStepMs = 2000;
 
+bool isStandardFormat(const TdeWaveFormat &format) {
+    return format.FormatTag() == 0x31 && format.SamplesPerSec() == 22050 && format.Channels() == 1;
+}
+
 bool isStandardFormat(const QString &file) {
     TdeWaveFormat format;
     bool isMpeg = false;
-    if (!ReadWaveFileFormat(file, format, isMpeg) || isMpeg)
-        return false;
-    return format.FormatTag() == 0x31 && format.SamplesPerSec() == 22050 && format.Channels() == 1;
+    return ReadWaveFileFormat(file, format, isMpeg) && !isMpeg && isStandardFormat(format);
 }
 
 } // namespace
@@ -401,6 +403,7 @@ bool TwpAudioForm::applyTask(bool reopen, QString &failure) {
         const TAudioFileRef ref = m_task.AudioFile();
         m_audioFileName = ref.usable() ? ref.path : FreeAudioWorkFile(m_workFolder);
     }
+    m_soundCheckedFor.clear();
     ShowTaskText();
 
     const QByteArray info = value("PLAYBACKINFO");
@@ -410,6 +413,8 @@ bool TwpAudioForm::applyTask(bool reopen, QString &failure) {
         if (!m_player->OpenFile(QString(), &failure))
             return false;
         m_player->OpenFile(m_audioFileName, &failure);
+    } else if (m_recordAllowed && !reopen && fileExists() && !readableAudio(m_audioFileName)) {
+        failure = AudioUnreadableHostText(m_audioFileName);
     }
     bool ok = false;
     const int start = value("AUDIOSTARTPOS").trimmed().toInt(&ok);
@@ -513,6 +518,28 @@ bool TwpAudioForm::fileExists() const {
         .value_or(false);
 }
 
+bool TwpAudioForm::readableAudio(const QString &file) const {
+    return FileWait::Watched(
+               file, [file] { return CanReadWaveFormat(file); }, ShareWaitMs)
+        .value_or(false);
+}
+
+bool TwpAudioForm::holdsAudio() const {
+    if (m_audioFileName.isEmpty())
+        return false;
+    // The player's own file is as long as the player says, recordings included.
+    if (m_player && m_player->FileName() == m_audioFileName)
+        return m_player->Length() > 0;
+    if (m_soundCheckedFor != m_audioFileName) {
+        const QString file = m_audioFileName;
+        m_soundHeld = FileWait::Watched(
+                          file, [file] { return HoldsAudio(file); }, ShareWaitMs)
+                          .value_or(false);
+        m_soundCheckedFor = file;
+    }
+    return m_soundHeld;
+}
+
 bool TwpAudioForm::playing() const {
     return m_player && m_player->Mode() == PlaybackControl::Playing;
 }
@@ -530,6 +557,7 @@ void TwpAudioForm::EnableButtons() {
     TAudioButtonInput in;
     in.TaskKind = m_audioTaskKind;
     in.FileExists = fileExists();
+    in.HoldsSound = in.FileExists && holdsAudio();
     in.LabReferenceEmpty = m_labReferenceEdit->text().isEmpty();
     in.TextDiffers = m_correctWpText->toPlainText() != m_audioReceivedText;
     in.ReceivedEmpty = m_audioReceivedText.isEmpty();
@@ -671,23 +699,43 @@ void TwpAudioForm::btnRewindClick(QObject *sender) {
     UpdateStatus();
 }
 
-bool TwpAudioForm::ensureRecordingFile() {
+bool TwpAudioForm::ensureRecordingFile(QStringList &made) {
+    const QString caption = QStringLiteral("Record Audio");
     QString why;
     const QString open = m_player->FileName();
     if (!open.isEmpty() && isStandardFormat(open))
         return true;
     PrivateFile::makeFolder(m_workFolder);
-    if (fileExists() && CanReadWaveFormat(m_audioFileName) && !isStandardFormat(m_audioFileName)) {
+    // A new recording in a file made for it; the task's audio becomes that file.
+    auto recordInNewFile = [&] {
+        const QString fresh = newWorkFile(caption);
+        if (fresh.isEmpty())
+            return false;
+        made << fresh;
+        if (!m_player->OpenFile(QString(), &why))
+            return failed(why);
+        m_audioFileName = fresh;
+        return m_player->CreateRecordingFile(fresh, &why) || failed(why);
+    };
+    const bool exists = fileExists();
+    const bool readable = exists && readableAudio(m_audioFileName);
+    if (exists && !readable) {
+        // Audio that cannot be read is never recorded over: a new recording takes its place only
+        // when the user says so, and the host's file stays as it came.
+        if (!m_messages.yesNo(caption, AudioUnreadableRecordQuestion(m_audioFileName)))
+            return false;
+        return recordInNewFile();
+    }
+    if (readable && !isStandardFormat(m_audioFileName)) {
         // Recording works on the dictation format only: the host's audio is converted once into a
         // work file, which is then recorded over and sent; the host's own file stays as it came.
-        const QString target = newWorkFile(QStringLiteral("Record Audio"));
+        const QString target = newWorkFile(caption);
         if (target.isEmpty())
             return false;
-        if (!convertToStandard(m_audioFileName, target, QStringLiteral("Record Audio"),
-                               QStringLiteral("The audio file could not be converted for recording:\r\n"))) {
-            QFile::remove(target);
+        made << target;
+        if (!convertToStandard(m_audioFileName, target, caption,
+                               QStringLiteral("The audio file could not be converted for recording:\r\n")))
             return false;
-        }
         if (!m_player->OpenFile(QString(), &why))
             return failed(why);
         m_audioFileName = target;
@@ -698,37 +746,65 @@ bool TwpAudioForm::ensureRecordingFile() {
     const TAudioFileRef ref = m_task.AudioFile();
     if (ref.kind == TAudioFileRef::Kind::Shared && m_audioFileName == ref.path) {
         // A shared file is only read: the recording goes to a copy in the work folder.
-        const QString copy = newWorkFile(QStringLiteral("Record Audio"));
+        const QString copy = newWorkFile(caption);
         if (copy.isEmpty())
             return false;
+        made << copy;
         QFile source(ref.path);
         if (source.open(QIODevice::ReadOnly) && !PrivateFile::save(copy, source.readAll(), &why))
             return failed(AudioText::NotWritten(copy, why));
         m_audioFileName = copy;
     }
     // Audio the host sent is recorded over, never replaced by an empty file.
-    if (fileExists() && CanReadWaveFormat(m_audioFileName))
+    if (readable)
         return m_player->OpenFile(m_audioFileName, &why) || failed(why);
     // A new recording takes its name exclusively: a file that appeared there since the task opened
     // is another recording, which this one must not replace.
-    if (!fileExists() && PrivateFile::reserve(m_audioFileName) == PrivateFile::Reserved::Taken) {
-        const QString fresh = newWorkFile(QStringLiteral("Record Audio"));
-        if (fresh.isEmpty())
-            return false;
-        m_audioFileName = fresh;
+    if (!fileExists()) {
+        switch (PrivateFile::reserve(m_audioFileName)) {
+        case PrivateFile::Reserved::Made:
+            made << m_audioFileName;
+            break;
+        case PrivateFile::Reserved::Taken:
+            return recordInNewFile();
+        case PrivateFile::Reserved::Failed:
+            break;
+        }
     }
     return m_player->CreateRecordingFile(m_audioFileName, &why) || failed(why);
 }
 
 void TwpAudioForm::btnRecordClick() {
-    if (!m_player || !m_recordAllowed || !ensureRecordingFile())
+    if (!m_player || !m_recordAllowed)
         return;
+    const QString audioFile = m_audioFileName;
+    const QString playerFile = m_player->FileName();
+    QStringList made;
+    if (!ensureRecordingFile(made)) {
+        undoRecordStart(audioFile, playerFile, made);
+        return;
+    }
     m_blink = 0;
     if (QString why; !m_player->Record(clampToLength(m_pbPlayBack->value()), -1, &why)) {
+        // No microphone, or none that records: the task stays as it was, without an empty
+        // recording that Transmit would send.
+        undoRecordStart(audioFile, playerFile, made);
         DeviceActionFailed(why);
         return;
     }
     m_recordImage->show();
+    UpdateStatus();
+    EnableButtons();
+}
+
+void TwpAudioForm::undoRecordStart(const QString &audioFile, const QString &playerFile,
+                                   const QStringList &made) {
+    if (m_player->FileName() != playerFile && m_player->OpenFile(QString()) && !playerFile.isEmpty())
+        m_player->OpenFile(playerFile);
+    for (const QString &file : made)
+        QFile::remove(file);
+    m_audioFileName = audioFile;
+    m_soundCheckedFor.clear();
     UpdateStatus();
     EnableButtons();
 }
@@ -872,37 +948,31 @@ bool TwpAudioForm::convertToStandard(const QString &source, const QString &targe
 bool TwpAudioForm::importFile(const QString &chosen, QString &target) {
     const QString caption = QStringLiteral("Import Audio");
     const QString failure = QStringLiteral("The audio file could not be imported:\r\n");
+    QFile source(chosen);
+    if (!source.open(QIODevice::ReadOnly)) {
+        m_messages.error(caption, failure + chosen + QStringLiteral("\r\n") + source.errorString());
+        return false;
+    }
     TdeWaveFormat format;
     bool isMpeg = false;
-    const bool readable = ReadWaveFileFormat(chosen, format, isMpeg);
-    // The chosen file as it is; the reason in `why` when it cannot be copied.
-    auto copy = [&](QString &why) {
-        QFile source(chosen);
-        if (!source.open(QIODevice::ReadOnly)) {
-            why = source.errorString();
-            return false;
-        }
-        const QByteArray data = source.readAll();
-        if (source.error() != QFileDevice::NoError) {
-            why = source.errorString();
-            return false;
-        }
-        if (!PrivateFile::save(target, data, &why)) {
-            why = AudioText::NotWritten(target, why);
-            return false;
-        }
-        return true;
-    };
-    // What cannot be read is sent as it is, and what is already in the dictation format too.
-    if (!readable || (!isMpeg && isStandardFormat(chosen))) {
-        if (QString why; !copy(why)) {
-            m_messages.error(caption, failure + chosen + QStringLiteral("\r\n") + why);
-            QFile::remove(target);
-            return false;
-        }
-        return true;
+    // A file of another kind (an Ogg, a text renamed .wav) never becomes the dictation.
+    if (!ReadWaveFileFormat(chosen, format, isMpeg)) {
+        m_messages.error(caption, AudioNotImportableText(chosen));
+        return false;
     }
-    return convertToStandard(chosen, target, caption, failure);
+    if (isMpeg || !isStandardFormat(format))
+        return convertToStandard(chosen, target, caption, failure);
+    // Already in the dictation format: taken as it is.
+    const QByteArray data = source.readAll();
+    QString why;
+    if (source.error() != QFileDevice::NoError)
+        why = source.errorString();
+    else if (PrivateFile::save(target, data, &why))
+        return true;
+    else
+        why = AudioText::NotWritten(target, why);
+    m_messages.error(caption, failure + chosen + QStringLiteral("\r\n") + why);
+    return false;
 }
 
 void TwpAudioForm::LoadButtonClick() {
@@ -927,6 +997,7 @@ void TwpAudioForm::LoadButtonClick() {
     }
     m_task.AudioReportRecord.SetValue("AUDIOFILE", QFileInfo(target).fileName().toLatin1());
     m_audioFileName = target;
+    m_soundCheckedFor.clear();
     EnableButtons();
     UpdateStatus();
 }
@@ -955,6 +1026,10 @@ void TwpAudioForm::TransmitButtonClick() {
     // A recording still running is ended (and saved) before it is sent.
     if (recording() && !stopAndAsk())
         return;
+    if (!correct && !holdsAudio()) {
+        m_messages.warning(QStringLiteral("Audio File Transmit"), AudioNoSoundText());
+        return;
+    }
     TReportRecord &r = m_task.AudioReportRecord;
     r.SetValue("ReqCode", HostText::userText(HostText::fromUnicode(m_labReferenceEdit->text().trimmed())));
     if (!m_procedureCodeEdit->text().isEmpty())

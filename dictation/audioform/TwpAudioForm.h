@@ -132,8 +132,16 @@ private:
     // PlayBtn2Click and btnStopClick; false when a failure was told and the caller must stop too.
     bool playFromTrack(QObject *sender);
     bool stopAndAsk();
-    // False when the user was told why no recording can start.
-    bool ensureRecordingFile();
+    // False when the user was told why no recording can start, or declined to record. `made` gets
+    // the files made for the recording, which a recording that does not start takes away again.
+    bool ensureRecordingFile(QStringList &made);
+    // After a Record that did not start: the audio file and the player's file as they were, and the
+    // files made for it gone.
+    void undoRecordStart(const QString &audioFile, const QString &playerFile, const QStringList &made);
+    // Whether the file can be read as audio; a file that may sit on a share is read in a worker.
+    bool readableAudio(const QString &file) const;
+    // Whether the task's audio holds any sound to transmit.
+    bool holdsAudio() const;
     bool importFile(const QString &chosen, QString &target);
     // Converts `source` into the dictation format at `target`, with the progress panel; false (the
     // user told, under `caption`) when it cannot.
@@ -164,6 +172,9 @@ private:
     // back, so the same correction can be sent again as it stands.
     QString m_sentCorrection;
     QString m_correctedReceivedText;
+    // Whether m_audioFileName holds sound, read once per file while the player does not hold it.
+    mutable QString m_soundCheckedFor;
+    mutable bool m_soundHeld = false;
     QByteArray m_audioFormatText;
     TAudioAuthors m_audioAuthors;
     TAudioBatchInfoRecords m_audioBatches;

@@ -15,6 +15,7 @@
 #include <QUuid>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -225,6 +226,15 @@ bool CanReadWaveFormat(const QString &file) {
     TdeWaveFormat format;
     bool isMpeg = false;
     return ReadWaveFileFormat(file, format, isMpeg);
+}
+
+bool HoldsAudio(const QString &file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    if (TdeRIFFAudioReader reader(&f); reader.Open())
+        return reader.TrackSize(0) >= std::max<qint64>(1, reader.Format().BlockAlign());
+    return IsMpegFile(file);
 }
 
 namespace {

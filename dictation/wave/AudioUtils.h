@@ -43,6 +43,9 @@ bool FindAcmFormat(const QString &tagName, const QString &description, TdeWaveFo
 
 bool ReadWaveFileFormat(const QString &file, TdeWaveFormat &format, bool &isMpeg);
 bool CanReadWaveFormat(const QString &file);
+// Whether `file` holds any sound: a wave file with at least one whole block of data, or MPEG audio.
+// The empty recording a new dictation starts from holds none.
+bool HoldsAudio(const QString &file);
 
 // The whole audio of `file` (any readable wave or MPEG file) as 16-bit mono PCM at `rate`, for
 // playing what the dictation format does not hold. False, with the reason in `error`, when it cannot.

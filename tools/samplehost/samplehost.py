@@ -984,6 +984,9 @@ AUDIO_TASKS = [
      lambda: audio_task("26/00147", "PLAYBACK", ("RECOGNISEDTEXT", DICTATED_TEXT),
                         ("PLAYBACKINFO", playback_info()),
                         audio=dictated_words_audio())),
+    (b"8", b"Record over audio that cannot be read (the window says so; Record asks)",
+     lambda: audio_task("26/00148", "RECORD", audio=b"RIFF\x24\x00\x00\x00WAVEnothing a reader knows",
+                        audio_file="unreadable.wav")),
 ]
 PLAY_FROM_MS = 2000
 

@@ -18,10 +18,15 @@ TEST(AudioFormRules, ButtonsPerTask) {
         TAudioButtonInput i;
         i.TaskKind = kind;
         i.FileExists = file;
+        i.HoldsSound = file;
         i.LabReferenceEmpty = labEmpty;
         i.TextDiffers = differs;
         i.ReceivedEmpty = receivedEmpty;
         i.HeldBy = held;
+        return i;
+    };
+    auto silent = [](TAudioButtonInput i) {
+        i.HoldsSound = false;
         return i;
     };
     const Case cases[] = {
@@ -31,6 +36,10 @@ TEST(AudioFormRules, ButtonsPerTask) {
          true, true, "&Transmit (F3)"},
         {"record, empty lab ref", in("RECORD", true, true, false, true, false), true, true, false, true, true,
          false, "&Transmit (F3)"},
+        {"record, only the empty recording", silent(in("RECORD", true, false, false, true, false)), true,
+         true, false, true, true, false, "&Transmit (F3)"},
+        {"import, a file without sound", silent(in("IMPORT", true, false, false, true, false)), false, true,
+         false, true, true, false, "&Transmit (F3)"},
         {"import", in("IMPORT", true, false, false, true, false), false, true, true, true, true, true,
          "&Transmit (F3)"},
         {"correct, typed", in("CORRECT", true, false, true, false, false), false, true, true, false, true,

@@ -12,7 +12,9 @@
 #include "platform/audio/tests/AudioTestSupport.h"
 #include "platform/hid/tests/FakeHidBus.h"
 
+#include <QAction>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -228,6 +230,25 @@ TEST_F(AudioFormTest, ImportsAndRecordingsNeverReplaceAnEarlierRecording) {
     }
 }
 
+// A recording task whose audio holds no sound (the empty recording a dictation starts from): typing
+// in the text enables Transmit, but nothing is sent; the user is told why.
+TEST_F(AudioFormTest, AudioWithoutSoundIsNeverTransmitted) {
+    const QString empty = dir.filePath("empty.wav");
+    ASSERT_TRUE(WriteEmptyGsmWave(empty));
+    QFile f(empty);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    open("KX_AUDIOTASK~RECORD^KX_REQCODE~R1^KX_AUTHORLIST~*A:1:2:ctx^KX_AUDIOFILE~host.wav^KX_AUDIODATA~" +
+         f.readAll().toBase64());
+    auto *transmit = child<QPushButton>("TransmitButton");
+    EXPECT_FALSE(transmit->isEnabled());
+    child<QAction>("Full1")->trigger();
+    QTest::keyClicks(child<QTextEdit>("CorrectWpText"), "note");
+    ASSERT_TRUE(transmit->isEnabled());
+    QTest::mouseClick(transmit, Qt::LeftButton);
+    EXPECT_TRUE(transmits.isEmpty());
+    EXPECT_EQ(messages.shown.filter("holds no sound").size(), 1) << messages.shown.join('\n').toStdString();
+}
+
 TEST_F(AudioFormTest, HeldByWarnsOnceAndBlocksTheCorrection) {
     open("KX_AUDIOTASK~CORRECT^KX_REQCODE~R1^KX_RECOGNISEDTEXT~one]two^KX_HELDBY~someone");
     QCoreApplication::processEvents();
@@ -350,6 +371,38 @@ TEST_F(HostAudioFormTest, UnreadableHostAudioIsToldAndTheTaskStillOpens) {
     EXPECT_EQ(messages.shown.filter("Quillory").size(), 1) << messages.shown.join('\n').toStdString();
     EXPECT_EQ(messages.shown.filter("Held by another user").size(), 1);
     EXPECT_TRUE(form.findChild<QLabel *>("PATIENTStatic")->text().contains("NEWPATIENT"));
+}
+
+// Record without a microphone leaves the task as it was: no empty recording, no converted copy, the
+// host's audio untouched, Transmit as it stood.
+TEST_F(HostAudioFormTest, RecordWithoutMicrophoneLeavesTheTaskAsItWas) {
+    devices.microphone = false;
+    const QByteArray gsm = waveFile(orva::audio::GsmFormat(22050).toBytes(), QByteArray(65 * 8, '\x5A'));
+    const struct {
+        const char *name;
+        QByteArray file;
+        QByteArray audio;
+    } cases[] = {
+        {"nothing yet", "", ""}, {"PCM to convert", "host.wav", pcm44kStereo()}, {"GSM", "host.wav", gsm}};
+    for (const auto &c : cases) {
+        open("RECORD", c.file, c.audio);
+        auto files = [this] {
+            QHash<QString, QByteArray> out;
+            for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+                out[name] = readFile(dir.filePath(name));
+            return out;
+        };
+        const QHash<QString, QByteArray> before = files();
+        const QString audio = form.AudioFileName();
+        const bool transmit = form.findChild<QPushButton *>("TransmitButton")->isEnabled();
+        messages.shown.clear();
+        click("btnRecord");
+        EXPECT_EQ(messages.shown.filter("No sound input device").size(), 1) << c.name;
+        EXPECT_EQ(form.AudioFileName(), audio) << c.name;
+        EXPECT_EQ(files(), before) << c.name;
+        EXPECT_EQ(form.findChild<QPushButton *>("TransmitButton")->isEnabled(), transmit) << c.name;
+        form.close();
+    }
 }
 
 TEST_F(HostAudioFormTest, RecordConvertsTheHostAudioOnceAndRecordsOverTheCopy) {

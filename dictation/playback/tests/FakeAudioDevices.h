@@ -39,7 +39,12 @@ private:
 
 class FakeInput : public orva::audio::PcmInput {
 public:
+    explicit FakeInput(bool works = true) : m_works(works) {}
     bool start(QIODevice *sink) override {
+        if (!m_works) {
+            m_error = QStringLiteral("No sound input device records 16-bit audio.");
+            return false;
+        }
         m_sink = sink;
         return true;
     }
@@ -54,6 +59,7 @@ public:
     bool active() const { return m_sink != nullptr; }
 
 private:
+    bool m_works;
     QIODevice *m_sink = nullptr;
 };
 
@@ -65,10 +71,12 @@ public:
         return o;
     }
     std::unique_ptr<orva::audio::PcmInput> createInput() override {
-        auto i = std::make_unique<FakeInput>();
+        auto i = std::make_unique<FakeInput>(microphone);
         input = i.get();
         return i;
     }
+    // Without a microphone the input does not start, as on a machine that has none.
+    bool microphone = true;
     FakeOutput *output = nullptr;
     FakeInput *input = nullptr;
 };

@@ -154,6 +154,19 @@ TEST(ReadWaveFileFormat, WaveMpegAndNeither) {
     EXPECT_FALSE(ReadWaveFileFormat(dir.filePath("c.txt"), f, isMpeg));
     EXPECT_EQ(f.FormatTag(), 0);
     EXPECT_FALSE(CanReadWaveFormat(dir.filePath("missing.wav")));
+
+    // Sound held: the empty recording a dictation starts from holds none, nor does half a block.
+    EXPECT_TRUE(HoldsAudio(dir.filePath("a.wav")));
+    EXPECT_TRUE(HoldsAudio(dir.filePath("b.mp3")));
+    EXPECT_FALSE(HoldsAudio(dir.filePath("c.txt")));
+    EXPECT_FALSE(HoldsAudio(dir.filePath("missing.wav")));
+    const QByteArray gsm = orva::audio::GsmFormat(22050).toBytes();
+    ASSERT_TRUE(writeFile(dir.filePath("empty.wav"), waveFile(gsm, {})));
+    EXPECT_FALSE(HoldsAudio(dir.filePath("empty.wav")));
+    ASSERT_TRUE(writeFile(dir.filePath("half.wav"), waveFile(gsm, QByteArray(30, '\x11'))));
+    EXPECT_FALSE(HoldsAudio(dir.filePath("half.wav")));
+    ASSERT_TRUE(writeFile(dir.filePath("block.wav"), waveFile(gsm, QByteArray(65, '\x11'))));
+    EXPECT_TRUE(HoldsAudio(dir.filePath("block.wav")));
 }
 
 TEST(TdeAudioConvertor, ActivationRules) {
