@@ -1,10 +1,11 @@
 // Edits of pictures on a share that stops answering (a tag written, a page deleted, a marks file
-// saved): the first ends at the one deadline as not saved while the window turns, the others fail
-// at once, the files on the share stay byte for byte as they were, and no edit lands once the
-// share answers again; then the edits are made as usual.
+// and a palette saved): the first ends at the one deadline as not saved while the window turns, the others
+// fail at once, the files on the share stay byte for byte as they were, and no edit lands once the share
+// answers again; then the edits are made as usual.
 #include "common/FileWait.h"
 #include "common/testing/DeadShare.h"
 #include "common/testing/DeadShareWatch.h"
+#include "platform/fxlib/Palettes.h"
 #include "platform/imageio/ImageIoLibrary.h"
 #include "platform/imageio/TiffFile.h"
 #include "platform/imageio/tests/TestSupport.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace orva::imageio;
+namespace fx = orva::fxlib;
 
 namespace {
 
@@ -59,6 +61,9 @@ TEST(ImageEditsOnADeadShare, AreNotSavedAndLeaveTheFilesAsTheyWere) {
     clock.restart();
     EXPECT_EQ(lib::deletepage(tiff, 1), ErrNoAnswer);
     EXPECT_EQ(lib::writeFileAtomic(marks, newMarks), ErrNoAnswer);
+    const QVector<QRgb> palette(16, qRgb(10, 20, 30));
+    EXPECT_EQ(fx::SavePaletteFile(share.path(QStringLiteral("lab.pal")), palette, 16),
+              fx::PaletteFileStatus::WriteFailed);
     EXPECT_LT(clock.elapsed(), 500);
     EXPECT_TRUE(watch.keptTurning()) << watch.ticks;
     EXPECT_TRUE(watch.messages.boxes.isEmpty());
@@ -71,6 +76,7 @@ TEST(ImageEditsOnADeadShare, AreNotSavedAndLeaveTheFilesAsTheyWere) {
         QTest::qWait(10);
     EXPECT_EQ(contents(share.behind(QStringLiteral("form.tif"))), tiffBefore);
     EXPECT_EQ(contents(share.behind(QStringLiteral("form.ant"))), marksBefore);
+    EXPECT_FALSE(QFile::exists(share.behind(QStringLiteral("lab.pal"))));
 
     EXPECT_EQ(lib::writetagstring(tiff, 0, 305, "Orva"), kOk);
     TiffTagValue software;
@@ -78,5 +84,8 @@ TEST(ImageEditsOnADeadShare, AreNotSavedAndLeaveTheFilesAsTheyWere) {
     EXPECT_EQ(software.text, "Orva");
     EXPECT_EQ(lib::writeFileAtomic(marks, newMarks), kOk);
     EXPECT_EQ(contents(share.behind(QStringLiteral("form.ant"))), "{}\n");
+    EXPECT_EQ(fx::SavePaletteFile(share.path(QStringLiteral("lab.pal")), palette, 16),
+              fx::PaletteFileStatus::Ok);
+    EXPECT_EQ(contents(share.behind(QStringLiteral("lab.pal"))), fx::paletteFileBytes(palette, 16));
     EXPECT_FALSE(share.overdue());
 }
