@@ -188,6 +188,7 @@ TEST_P(SaveToDeadShare, IsNotSavedAtTheDeadlineAndNeverLandsLater) {
     EXPECT_TRUE(error.contains(file + " was not saved: it did not answer within 1 seconds"))
         << error.toStdString();
     EXPECT_TRUE(watch.keptTurning()) << watch.ticks;
+    EXPECT_TRUE(watch.sawBusy);
     EXPECT_TRUE(watch.messages.boxes.isEmpty());
 
     clock.restart();

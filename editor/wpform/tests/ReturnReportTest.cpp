@@ -339,6 +339,7 @@ private slots:
         const qint64 took = clock.elapsed();
         QVERIFY2(took >= 700 && took < 4000, QByteArray::number(took));
         QVERIFY2(watch.keptTurning(), QByteArray::number(watch.ticks));
+        QVERIFY(watch.sawBusy);
         QVERIFY(watch.messages.boxes.isEmpty());
         QCOMPARE(e->shown.asked.size(), 1);
         QCOMPARE(e->shown.shown.mid(boxesBefore), QStringList{"Save Template|The template did not save"});
