@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -369,7 +370,9 @@ private slots:
                  return editorShows(s, "Reported to Dr Green, Dermatology clinic.") &&
                         mainText(s.editor()).contains("Specimen: SKBX") &&
                         s.editor()->ResultBox()->document().header()->toPlainText().contains(
-                            "Mr David Brown");
+                            "Mr David Brown") &&
+                        s.editor()->ResultBox()->document().header()->toPlainText().contains(
+                            QString::fromUtf8("Dr Ondřej Dvořák"));
              },
              abandon, "Report 26/00137*SKBX abandoned"},
             {"8", [](Session &s) { return editorShows(s, "the host refuses this one with NAK"); },
@@ -405,6 +408,15 @@ private slots:
                         s.events("lookup").size() == 3;
              },
              abandon, "Report 26/00140*SKBX abandoned"},
+            {"C",
+             [](Session &s) {
+                 return editorShows(s, "Sections show") &&
+                        s.messages->shown
+                                .filter(QRegularExpression("^Load File\\|The file .*CUT.tpl\" is "
+                                                           "incomplete"))
+                                .size() == 1;
+             },
+             abandon, "Report 26/00149*SKBX abandoned"},
         };
         walk(s, "REPORT MESSAGES", rows);
         if (QTest::currentTestFailed())

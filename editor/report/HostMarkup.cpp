@@ -261,7 +261,7 @@ QByteArray mapText(const QString &text) {
     for (const char32_t ch : text.toUcs4()) {
         if (ch == 0x2028 || ch == QChar::ParagraphSeparator)
             out += "\r\n";
-        else
+        else if (ch != QChar::ObjectReplacementCharacter) // a picture has no text to give back
             out += MapReturnChar(ch);
     }
     return out;

@@ -168,6 +168,8 @@ void TWPForm::FormCreate() {
     m_wpStatus->setObjectName(QStringLiteral("WpStatus"));
     layout->addWidget(m_wpStatus);
     connect(m_resultBox, &TWpTextControl::OnError, this, [this](const QString &text) { m_lastError = text; });
+    connect(m_resultBox, &TWpTextControl::OnWarning, this,
+            [this](const QString &text) { m_messages.warning(QStringLiteral("Load File"), text); });
     connect(m_resultBox, &TWpTextControl::OnChange, this, [this] { m_reportChanged = true; });
     connect(m_resultBox, &TWpTextControl::OnKeyDown, this, &TWPForm::ResultBoxKeyDown);
     createCommands(bar);

@@ -322,6 +322,23 @@ bool TWPForm::saveTemplate() {
     if (m_templateFileName.isEmpty())
         return false;
     const QString file = local(m_templateFileName);
+    // What the load could not keep would be gone from the file for good: the user decides.
+    const int notKept = m_resultBox->PicturesNotKept();
+    if (notKept > 0 &&
+        !m_messages.yesNo(
+            QStringLiteral("Save Template"),
+            QStringLiteral("This document held %1 picture(s) or object(s) that the editor cannot "
+                           "keep (it keeps PNG and JPEG pictures). Saving it writes it without "
+                           "them.\r\nSave it anyway?")
+                .arg(notKept)))
+        return false;
+    if (m_resultBox->LoadedIncomplete(file) &&
+        !m_messages.yesNo(
+            QStringLiteral("Save Template"),
+            QStringLiteral("\"%1\" was incomplete when it was opened. Saving over it keeps only "
+                           "the part that was read.\r\nSave over it anyway?")
+                .arg(file)))
+        return false;
     const int format =
         file.endsWith(QStringLiteral(".tpl"), Qt::CaseInsensitive) ? FormatEditorFile : FormatLetterhead;
     const bool saved = saveOrAsk(QStringLiteral("Save Template"), [&] {
@@ -333,8 +350,10 @@ bool TWPForm::saveTemplate() {
         }
         return false;
     });
-    if (saved)
+    if (saved) {
         m_reportChanged = false;
+        m_resultBox->ForgetLoadLosses();
+    }
     return saved;
 }
 

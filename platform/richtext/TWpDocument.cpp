@@ -3,6 +3,7 @@
 
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QUrl>
 
 namespace orva::richtext {
 
@@ -37,6 +38,7 @@ void TWpDocument::clear() {
     }
     m_fields.clear();
     pictures.clear();
+    m_embedded.clear();
 }
 
 void TWpDocument::setupPageSize() {
@@ -166,6 +168,25 @@ int TWpDocument::addPicture(TWpPicture picture) {
     m_nextPictureId = qMax(m_nextPictureId, picture.id + 1);
     pictures.append(picture);
     return picture.id;
+}
+
+QString TWpDocument::addEmbeddedPicture(const TWpEmbeddedPicture &picture, const QImage &image) {
+    // Names are never used twice, so a part never shows an earlier picture under a new one's name.
+    const QString name = QStringLiteral("orva-picture:%1").arg(m_nextEmbedded++);
+    for (QTextDocument *d : {m_main.get(), m_header.get(), m_footer.get()})
+        d->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    m_embedded.insert(name, picture);
+    return name;
+}
+
+const TWpEmbeddedPicture *TWpDocument::embeddedPicture(const QString &name) const {
+    const auto it = m_embedded.constFind(name);
+    return it == m_embedded.constEnd() ? nullptr : &it.value();
+}
+
+void TWpDocument::adoptEmbeddedPictures(const TWpDocument &from) {
+    for (auto it = from.m_embedded.constBegin(); it != from.m_embedded.constEnd(); ++it)
+        m_embedded.insert(it.key(), it.value());
 }
 
 QString TWpDocument::plainText(QTextDocument *doc) {

@@ -2,6 +2,8 @@
 // QTextDocuments, the page set-up, the field side table and the linked pictures.
 #pragma once
 
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -42,6 +44,13 @@ struct TWpPicture {
     int objectMode = 0, textFlow = 0;
     int distL = 0, distT = 0, distR = 0, distB = 0;
     bool operator==(const TWpPicture &) const = default;
+};
+
+// A picture held in the text itself (a letterhead's logo): the bytes it was read from, written back
+// unchanged, and whether they are a JPEG (else a PNG).
+struct TWpEmbeddedPicture {
+    QByteArray data;
+    bool jpeg = false;
 };
 
 struct TWpPageSetup {
@@ -90,6 +99,13 @@ public:
     // Pictures.
     int newPictureId();
     int addPicture(TWpPicture picture);
+    // Pictures in the text: each is an image character whose format names it; the pixels are a
+    // resource of all three parts (so a picture copied between them still shows), the bytes stay here.
+    QString addEmbeddedPicture(const TWpEmbeddedPicture &picture, const QImage &image);
+    const TWpEmbeddedPicture *embeddedPicture(const QString &name) const;
+    // Takes the pictures of another document, for text copied from it.
+    void adoptEmbeddedPictures(const TWpDocument &from);
+
     // Maps a stored picture path to a local file path (identity until the integrator sets it).
     std::function<QString(const QString &)> pathLookup = [](const QString &p) { return p; };
 
@@ -105,6 +121,8 @@ private:
     std::unique_ptr<QTextDocument> m_main, m_header, m_footer;
     QMap<int, TWpFieldInfo> m_fields;
     int m_nextPictureId = 1;
+    QHash<QString, TWpEmbeddedPicture> m_embedded;
+    int m_nextEmbedded = 1;
 };
 
 } // namespace orva::richtext

@@ -1,6 +1,7 @@
 // Reading and writing the word processor's documents as RTF: the subset the control needs
-// (text, character and paragraph formats, lists, tables, header and footer, page set-up),
-// with fields and linked pictures kept in ignorable destinations so other readers show the text.
+// (text in the document's code pages, character and paragraph formats, lists, tables, header and
+// footer, page set-up, PNG and JPEG pictures in the text), with fields and linked pictures kept in
+// ignorable destinations so other readers show the text.
 #pragma once
 
 #include "platform/richtext/TWpDocument.h"
@@ -20,6 +21,12 @@ struct TWpRtfLoadResult {
     bool ok = false;
     TWpPageSetup page;  // the file's page set-up (defaults where it gives none)
     int fieldCount = 0; // fields read
+    // False when the file ends before its document does (a truncated file): what was read is
+    // there, the rest is not.
+    bool complete = true;
+    // Pictures and objects of the file that the document cannot hold (only PNG and JPEG pictures
+    // are kept): they are not shown and a save does not write them.
+    int picturesNotKept = 0;
 };
 
 // Reads `rtf` into `doc`. Replace mode (insertAt null) empties every part first and takes the

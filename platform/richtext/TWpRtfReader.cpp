@@ -2,9 +2,13 @@
 // Control words and destinations it does not know are skipped, so files from other programs load.
 #include "platform/richtext/TWpRtf.h"
 
+#include <QBuffer>
 #include <QHash>
+#include <QImage>
+#include <QImageReader>
 #include <QPointer>
 #include <QSet>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextList>
 #include <QTextTable>
@@ -28,17 +32,84 @@ TWpFileKind detectFileKind(const QByteArray &head) {
 
 namespace {
 
-constexpr int MaxDepth = 512;     // deeper groups are read as flat text
-constexpr int MaxColumns = 63;    // as many cell definitions as a row may have
-constexpr int MaxParam = 1 << 24; // numeric parameters are clamped to this magnitude
+constexpr int MaxDepth = 512;                   // deeper groups are read as flat text
+constexpr int MaxColumns = 63;                  // as many cell definitions as a row may have
+constexpr int MaxParam = 1 << 24;               // numeric parameters are clamped to this magnitude
+constexpr qsizetype MaxPictureBytes = 64 << 20; // a picture file beyond this is not kept
+constexpr int MaxPictureMegabytes = 64;         // nor one whose pixels would take more
 
 const char16_t cp1252High[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
                                  0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
 
-QChar fromCp1252(uchar b) {
-    return b >= 0x80 && b < 0xA0 ? QChar(cp1252High[b - 0x80]) : QChar(b);
+constexpr int DefaultCodePage = 1252;
+
+// The characters of one code page above ASCII: a table for the pages of one byte per character;
+// the East Asian pages of two also know which bytes lead a pair and decode the pair.
+class CodePage {
+public:
+    explicit CodePage(int number) {
+        for (int b = 0x80; b < 0x100; ++b)
+            m_high[b - 0x80] = b < 0xA0 ? cp1252High[b - 0x80] : char16_t(b);
+        if (number == DefaultCodePage)
+            return;
+        for (const QString &name :
+             {QStringLiteral("windows-%1"), QStringLiteral("cp%1"), QStringLiteral("ibm-%1")}) {
+            m_decoder =
+                QStringDecoder(name.arg(number).toLatin1().constData(), QStringDecoder::Flag::Stateless);
+            if (m_decoder.isValid())
+                break;
+        }
+        if (!m_decoder.isValid())
+            return; // a page this system does not know reads as the default one
+        for (int b = 0x80; b < 0x100; ++b) {
+            m_leads[b - 0x80] = leadsPair(number, b);
+            if (m_leads[b - 0x80])
+                continue;
+            const char byte = char(b);
+            const QString one = m_decoder.decode(QByteArrayView(&byte, 1));
+            m_high[b - 0x80] = one.size() == 1 ? one.at(0).unicode() : char16_t(QChar::ReplacementCharacter);
+        }
+    }
+
+    bool leads(uchar b) const { return b >= 0x80 && m_leads[b - 0x80]; }
+    QChar single(uchar b) const { return b < 0x80 ? QChar(b) : QChar(m_high[b - 0x80]); }
+    QChar pair(uchar lead, uchar trail) {
+        const char bytes[2] = {char(lead), char(trail)};
+        const QString two = m_decoder.decode(QByteArrayView(bytes, 2));
+        return two.size() == 1 ? two.at(0) : QChar(QChar::ReplacementCharacter);
+    }
+
+private:
+    // The bytes that lead a pair in the double-byte pages.
+    static bool leadsPair(int number, int b) {
+        switch (number) {
+        case 932:
+            return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        case 936:
+        case 949:
+        case 950:
+            return b >= 0x81 && b <= 0xFE;
+        default:
+            return false;
+        }
+    }
+
+    char16_t m_high[128];
+    bool m_leads[128] = {};
+    QStringDecoder m_decoder;
+};
+
+// The code page of a font's character set, as word processors number them; the default character
+// set (1) and ones not listed take the document's code page. The symbol set keeps the bytes as
+// the default code page's characters.
+int codePageOfCharset(int charset, int documentPage) {
+    static const QHash<int, int> pages = {{0, 1252},   {2, 1252},   {77, 10000}, {128, 932},  {129, 949},
+                                          {134, 936},  {136, 950},  {161, 1253}, {162, 1254}, {163, 1258},
+                                          {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874},
+                                          {238, 1250}, {254, 437},  {255, 850}};
+    return pages.value(charset, documentPage);
 }
 
 enum class Dest {
@@ -48,6 +119,7 @@ enum class Dest {
     ColorTable,
     Field,
     Picture,
+    Embedded, // a picture held in the text
     List,
     ListPrefix,
     ListSuffix,
@@ -84,7 +156,7 @@ struct CellDef {
 
 // What is written into one table cell, kept until the whole table has been read.
 struct CellStep {
-    enum Kind { Text, Paragraph, BlockFormat } kind;
+    enum Kind { Text, Paragraph, BlockFormat, Image } kind;
     QString text;
     QTextCharFormat format;
     ParaState pa;
@@ -128,6 +200,16 @@ struct Group {
     int fieldId = 0, fieldChangeable = 1, fieldData = 0;
     TWpPicture picture;
     QString destText;
+};
+
+// A picture held in the text while it is read: its kind, its size and its bytes.
+struct EmbeddedBuild {
+    enum Kind { Unknown, Png, Jpeg, Other } kind = Unknown;
+    int width = 0, height = 0;         // pixels
+    int goalWidth = 0, goalHeight = 0; // twips
+    int scaleX = 100, scaleY = 100;    // percent
+    QByteArray data;
+    int nibble = -1; // the first half of a hex byte read
 };
 
 // One control word as read: its keyword, its parameter and whether "\*" came before it.
@@ -183,15 +265,19 @@ public:
                 i = controlWord(i + 1);
             } else if (c == '\r' || c == '\n' || c == '\0') {
                 ++i;
+            } else if (m_stack.last().dest == Dest::Embedded) {
+                i = pictureData(i);
             } else {
                 ++i;
                 if (m_skipChars > 0) {
                     --m_skipChars;
                     continue;
                 }
-                text(fromCp1252(uchar(c)));
+                byte(uchar(c));
             }
         }
+        // A document ends with the group it began with; input that stops inside it was cut short.
+        result.complete = m_stack.size() <= 1 && m_overflow == 0;
         while (m_stack.size() > 1)
             closeGroup();
         for (Sink *s : {&m_main, &m_header, &m_footer})
@@ -199,6 +285,7 @@ public:
         result.ok = true;
         result.page = m_page;
         result.fieldCount = m_fieldCount;
+        result.picturesNotKept = m_picturesNotKept;
         return result;
     }
 
@@ -211,6 +298,7 @@ private:
     void openGroup() {
         flush();
         m_skipChars = 0;
+        m_lead = -1;
         if (m_stack.size() >= MaxDepth) {
             ++m_overflow;
             return;
@@ -226,6 +314,7 @@ private:
     void closeGroup() {
         flush();
         m_skipChars = 0;
+        m_lead = -1;
         if (m_overflow > 0) {
             --m_overflow;
             return;
@@ -238,6 +327,10 @@ private:
         case Dest::Field:
             if (parent.dest == Dest::Text && done.fieldId > 0)
                 parent.ch.field = fieldFor(done);
+            break;
+        case Dest::Embedded:
+            if (parent.dest != Dest::Embedded)
+                embeddedPicture();
             break;
         case Dest::Picture:
             if (done.dest != parent.dest) {
@@ -337,7 +430,11 @@ private:
         if (i < n && m_in.at(i) == ' ')
             ++i;
         if (word == "bin") {
-            return i + std::clamp<qsizetype>(p, 0, n - i); // binary data is never text
+            // Binary data is never text; in a picture it is the picture's bytes.
+            const qsizetype length = std::clamp<qsizetype>(p, 0, n - i);
+            if (g().dest == Dest::Embedded && m_embedded.data.size() + length <= MaxPictureBytes)
+                m_embedded.data += m_in.mid(i, length);
+            return i + length;
         }
         if (m_skipChars > 0 && word != "u") {
             --m_skipChars;
@@ -349,6 +446,8 @@ private:
 
     qsizetype controlSymbol(qsizetype i) {
         const char c = m_in.at(i++);
+        if (c != '\'')
+            m_lead = -1; // only a byte completes a pair
         switch (c) {
         case '\'': {
             const QByteArray hex = m_in.mid(i, 2);
@@ -360,7 +459,7 @@ private:
                 break;
             }
             if (ok)
-                text(fromCp1252(uchar(v)));
+                byte(uchar(v));
             break;
         }
         case '*':
@@ -405,6 +504,7 @@ private:
     void apply(const QByteArray &w, int p, bool has) {
         const ControlWord cw{w, p, has, m_starred};
         m_starred = false;
+        m_lead = -1;
         Group &gr = g();
         switch (gr.dest) {
         case Dest::Text:
@@ -415,6 +515,9 @@ private:
             break;
         case Dest::Picture:
             pictureWord(gr, cw);
+            break;
+        case Dest::Embedded:
+            embeddedWord(cw);
             break;
         case Dest::List:
             listWord(gr, cw);
@@ -481,6 +584,109 @@ private:
             gr.destText += u'\t';
     }
 
+    // A picture in the text: its kind, pixel size, size on the page and scale. Groups of other
+    // programs' picture properties are skipped.
+    void embeddedWord(const ControlWord &cw) {
+        static const QHash<QByteArray, EmbeddedBuild::Kind> kinds = {
+            {"pngblip", EmbeddedBuild::Png},       {"jpegblip", EmbeddedBuild::Jpeg},
+            {"emfblip", EmbeddedBuild::Other},     {"wmetafile", EmbeddedBuild::Other},
+            {"dibitmap", EmbeddedBuild::Other},    {"wbitmap", EmbeddedBuild::Other},
+            {"macpict", EmbeddedBuild::Other},     {"pmmetafile", EmbeddedBuild::Other},
+            {"wbmbitspixel", EmbeddedBuild::Other}};
+        static const QHash<QByteArray, int EmbeddedBuild::*> sizes = {
+            {"picw", &EmbeddedBuild::width},         {"pich", &EmbeddedBuild::height},
+            {"picwgoal", &EmbeddedBuild::goalWidth}, {"pichgoal", &EmbeddedBuild::goalHeight},
+            {"picscalex", &EmbeddedBuild::scaleX},   {"picscaley", &EmbeddedBuild::scaleY}};
+        if (cw.starred) {
+            startDest(Dest::Skip);
+        } else if (const auto kind = kinds.constFind(cw.word); kind != kinds.constEnd()) {
+            if (m_embedded.kind == EmbeddedBuild::Unknown)
+                m_embedded.kind = kind.value();
+        } else if (const auto size = sizes.constFind(cw.word); size != sizes.constEnd()) {
+            m_embedded.*(size.value()) = qBound(0, cw.p, 31680 * 2);
+        }
+    }
+
+    // The hex digits of a picture's bytes, up to the next control word or group.
+    qsizetype pictureData(qsizetype i) {
+        const qsizetype n = m_in.size();
+        EmbeddedBuild &e = m_embedded;
+        for (; i < n; ++i) {
+            const char c = m_in.at(i);
+            int v;
+            if (c >= '0' && c <= '9')
+                v = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                v = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                v = c - 'A' + 10;
+            else if (c == '\\' || c == '{' || c == '}')
+                break;
+            else
+                continue; // line breaks and blanks between the digits
+            if (e.nibble < 0) {
+                e.nibble = v;
+            } else {
+                if (e.data.size() < MaxPictureBytes)
+                    e.data += char(e.nibble << 4 | v);
+                e.nibble = -1;
+            }
+        }
+        return i;
+    }
+
+    void openEmbedded() {
+        startDest(Dest::Embedded);
+        m_embedded = EmbeddedBuild{};
+    }
+
+    // A picture read: a PNG or JPEG is put in the text at its size on the page, anything else is
+    // counted as not kept.
+    void embeddedPicture() {
+        Group &gr = g();
+        if (gr.dest != Dest::Text || !m_doc || m_scanOnly)
+            return;
+        EmbeddedBuild &e = m_embedded;
+        QImage image;
+        if (e.kind == EmbeddedBuild::Png || e.kind == EmbeddedBuild::Jpeg) {
+            QBuffer buffer(&e.data);
+            QImageReader reader(&buffer, e.kind == EmbeddedBuild::Png ? "PNG" : "JPEG");
+            reader.setAllocationLimit(MaxPictureMegabytes); // a file claiming a giant picture is refused
+            image = reader.read();
+        }
+        if (image.isNull()) {
+            ++m_picturesNotKept;
+            return;
+        }
+        Sink &s = *gr.sink;
+        if (s.cursor.isNull())
+            return;
+        // Without a size on the page, a pixel is a document unit.
+        const double width =
+            e.goalWidth > 0 ? twipsToUnits(e.goalWidth) : (e.width > 0 ? e.width : image.width());
+        const double height =
+            e.goalHeight > 0 ? twipsToUnits(e.goalHeight) : (e.height > 0 ? e.height : image.height());
+        QTextImageFormat f;
+        f.setName(m_doc->addEmbeddedPicture({std::move(e.data), e.kind == EmbeddedBuild::Jpeg}, image));
+        f.setWidth(width * qMax(1, e.scaleX) / 100.0);
+        f.setHeight(height * qMax(1, e.scaleY) / 100.0);
+        if (gr.ch.field)
+            f.setProperty(FieldIdProperty, gr.ch.field);
+        enterParagraph(s, gr.pa);
+        flush();
+        if (s.table)
+            s.table->steps().append({CellStep::Image, {}, f, {}});
+        else
+            s.cursor.insertImage(f);
+    }
+
+    // An object of another program (a spreadsheet, a drawing) is not kept.
+    void objectNotKept() {
+        if (m_doc && !m_scanOnly && g().dest == Dest::Text)
+            ++m_picturesNotKept;
+        startDest(Dest::Skip);
+    }
+
     // Our own list attributes, with the number's prefix and suffix as nested destinations.
     void listWord(Group &gr, const ControlWord &cw) {
         if (cw.word == "wplistid")
@@ -500,6 +706,12 @@ private:
         if (cw.word == "f") {
             gr.ch.font = cw.p;
             gr.destText.clear();
+        } else if (cw.word == "fcharset") {
+            m_fontCharsets.insert(gr.ch.font, cw.p);
+            m_codePage = nullptr;
+        } else if (cw.word == "cpg") {
+            m_fontCodePages.insert(gr.ch.font, cw.p);
+            m_codePage = nullptr;
         } else if (cw.starred || cw.word == "panose" || cw.word == "falt") {
             startDest(Dest::Skip);
         }
@@ -608,6 +820,50 @@ private:
     void unicode(Group &gr, int p) {
         text(QChar(char16_t(p < 0 ? p + 65536 : p)));
         m_skipChars = gr.uc;
+    }
+
+    // A byte of text, in the code page of the font it is written in; the second byte of a pair
+    // may come as a plain character.
+    void byte(uchar b) {
+        if (m_lead >= 0) {
+            const uchar lead = uchar(m_lead);
+            m_lead = -1;
+            text(codePage().pair(lead, b));
+            return;
+        }
+        if (b < 0x80) {
+            text(QChar(b));
+            return;
+        }
+        CodePage &page = codePage();
+        if (page.leads(b))
+            m_lead = b;
+        else
+            text(page.single(b));
+    }
+
+    CodePage &codePage() {
+        const int font = g().ch.font >= 0 ? g().ch.font : m_defaultFont;
+        if (m_codePage && font == m_codePageFont)
+            return *m_codePage;
+        int number = m_documentCodePage;
+        if (const auto page = m_fontCodePages.constFind(font); page != m_fontCodePages.constEnd())
+            number = page.value();
+        else if (const auto set = m_fontCharsets.constFind(font); set != m_fontCharsets.constEnd())
+            number = codePageOfCharset(set.value(), m_documentCodePage);
+        if (!m_codePages.contains(number) && m_codePages.size() >= 32)
+            number = DefaultCodePage; // a file naming page after page gets no more decoders
+        std::unique_ptr<CodePage> &page = m_codePages[number];
+        if (!page)
+            page = std::make_unique<CodePage>(number);
+        m_codePage = page.get();
+        m_codePageFont = font;
+        return *m_codePage;
+    }
+
+    void setDocumentCodePage(int number) {
+        m_documentCodePage = number;
+        m_codePage = nullptr;
     }
 
     // Text and structure.
@@ -883,6 +1139,9 @@ private:
                     case CellStep::BlockFormat:
                         formatBlock(at, s.lists, step.pa);
                         break;
+                    case CellStep::Image:
+                        at.insertImage(step.format.toImageFormat());
+                        break;
                     }
                 }
             }
@@ -946,6 +1205,16 @@ private:
     int m_overrideList = 0;
     QString m_lastListText;
     int m_fieldCount = 0;
+    bool m_firstSection = true;
+    EmbeddedBuild m_embedded;
+    int m_picturesNotKept = 0;
+    // Code pages: the document's, the ones fonts name, and the one of the font last written in.
+    int m_documentCodePage = DefaultCodePage;
+    QHash<int, int> m_fontCharsets, m_fontCodePages;
+    std::map<int, std::unique_ptr<CodePage>> m_codePages;
+    CodePage *m_codePage = nullptr;
+    int m_codePageFont = 0;
+    int m_lead = -1; // the first byte of a pair, until its second comes
 
     // Handlers for the tables that several keywords share.
     template <char16_t Char> static void insert(Reader &r, Group &, const ControlWord &) {
@@ -955,6 +1224,11 @@ private:
     template <int TWpPageSetup::*Field, int Min, int Max>
     static void page(Reader &r, Group &, const ControlWord &cw) {
         r.m_page.*Field = qBound(Min, cw.p, Max);
+    }
+    template <int TWpPageSetup::*Field, int Min, int Max>
+    static void sectionPage(Reader &r, Group &, const ControlWord &cw) {
+        if (r.m_firstSection)
+            r.m_page.*Field = qBound(Min, cw.p, Max);
     }
     static void openHeaderFooter(Reader &r, Group &gr, const ControlWord &cw) { r.headerFooter(gr, cw); }
 
@@ -990,7 +1264,11 @@ template <int ParaState::*Indent> void indent(Reader &, Group &gr, const Control
 const QHash<QByteArray, Reader::WordHandler> Reader::s_textWords = {
     // Structure.
     {"par", [](Reader &r, Group &, const ControlWord &) { r.paragraph(); }},
-    {"sect", [](Reader &r, Group &, const ControlWord &) { r.paragraph(); }},
+    {"sect",
+     [](Reader &r, Group &, const ControlWord &) {
+         r.paragraph();
+         r.m_firstSection = false;
+     }},
     {"page", [](Reader &r, Group &, const ControlWord &) { r.paragraph(); }},
     {"cell", [](Reader &r, Group &, const ControlWord &) { r.cell(); }},
     {"row", [](Reader &r, Group &, const ControlWord &) { r.endRow(); }},
@@ -1038,6 +1316,7 @@ const QHash<QByteArray, Reader::WordHandler> Reader::s_textWords = {
      [](Reader &r, Group &, const ControlWord &cw) {
          r.m_defaultFont = cw.p;
          r.m_charFormatValid = false;
+         r.m_codePage = nullptr;
      }},
     // Paragraph format.
     {"pard", [](Reader &, Group &gr, const ControlWord &) { gr.pa = ParaState{}; }},
@@ -1066,6 +1345,11 @@ const QHash<QByteArray, Reader::WordHandler> Reader::s_textWords = {
     {"brdrw", [](Reader &r, Group &, const ControlWord &cw) { r.borderWidth(qBound(0, cw.p, 255)); }},
     {"brdrnone", [](Reader &r, Group &, const ControlWord &) { r.borderWidth(0); }},
     {"trgaph", [](Reader &, Group &gr, const ControlWord &cw) { gr.sink->gap = qBound(0, cw.p, 1440); }},
+    // Code pages.
+    {"ansicpg", [](Reader &r, Group &, const ControlWord &cw) { r.setDocumentCodePage(cw.p); }},
+    {"mac", [](Reader &r, Group &, const ControlWord &) { r.setDocumentCodePage(10000); }},
+    {"pc", [](Reader &r, Group &, const ControlWord &) { r.setDocumentCodePage(437); }},
+    {"pca", [](Reader &r, Group &, const ControlWord &) { r.setDocumentCodePage(850); }},
     // Page set-up.
     {"paperw", page<&TWpPageSetup::width, 1440, 31680 * 2>},
     {"paperh", page<&TWpPageSetup::height, 1440, 31680 * 2>},
@@ -1073,6 +1357,15 @@ const QHash<QByteArray, Reader::WordHandler> Reader::s_textWords = {
     {"margr", page<&TWpPageSetup::marginR, 0, 31680>},
     {"margt", page<&TWpPageSetup::marginT, 0, 31680>},
     {"margb", page<&TWpPageSetup::marginB, 0, 31680>},
+    // The first section's page, which word processors write beside the document's and which
+    // holds where the others differ (LibreOffice gives the header's place as the document's top
+    // margin).
+    {"pgwsxn", sectionPage<&TWpPageSetup::width, 1440, 31680 * 2>},
+    {"pghsxn", sectionPage<&TWpPageSetup::height, 1440, 31680 * 2>},
+    {"marglsxn", sectionPage<&TWpPageSetup::marginL, 0, 31680>},
+    {"margrsxn", sectionPage<&TWpPageSetup::marginR, 0, 31680>},
+    {"margtsxn", sectionPage<&TWpPageSetup::marginT, 0, 31680>},
+    {"margbsxn", sectionPage<&TWpPageSetup::marginB, 0, 31680>},
 };
 
 // The destinations the reader reads, each handled by its word handler above.
@@ -1084,6 +1377,10 @@ const QHash<QByteArray, Reader::WordHandler> Reader::s_destinations = {
     {"listtext", open<Dest::ListText>},
     {"wpfield", open<Dest::Field>},
     {"wppicture", open<Dest::Picture>},
+    {"pict", [](Reader &r, Group &, const ControlWord &) { r.openEmbedded(); }},
+    // Other programs' pictures for readers that know them: read as the text they are in.
+    {"shppict", [](Reader &, Group &, const ControlWord &) {}},
+    {"object", [](Reader &r, Group &, const ControlWord &) { r.objectNotKept(); }},
     {"wplist", open<Dest::List>},
     {"header", openHeaderFooter},
     {"headerr", openHeaderFooter},
@@ -1096,69 +1393,19 @@ const QHash<QByteArray, Reader::WordHandler> Reader::s_destinations = {
 };
 
 // Destinations of other programs whose content is not text of the document.
-const QSet<QByteArray> Reader::s_skippedDestinations = {"stylesheet",
-                                                        "info",
-                                                        "pict",
-                                                        "object",
-                                                        "revtbl",
-                                                        "rsidtbl",
-                                                        "generator",
-                                                        "xmlnstbl",
-                                                        "filetbl",
-                                                        "fldinst",
-                                                        "pntext",
-                                                        "pntxta",
-                                                        "pntxtb",
-                                                        "pn",
-                                                        "footnote",
-                                                        "annotation",
-                                                        "atnid",
-                                                        "atnauthor",
-                                                        "shpinst",
-                                                        "nonshppict",
-                                                        "themedata",
-                                                        "colorschememapping",
-                                                        "datastore",
-                                                        "latentstyles",
-                                                        "pgdsctbl",
-                                                        "bkmkstart",
-                                                        "bkmkend",
-                                                        "template",
-                                                        "docvar",
-                                                        "userprops",
-                                                        "ftnsep",
-                                                        "ftnsepc",
-                                                        "ftncn",
-                                                        "aftnsep",
-                                                        "aftnsepc",
-                                                        "aftncn",
-                                                        "fchars",
-                                                        "lchars",
-                                                        "xe",
-                                                        "tc",
-                                                        "objdata",
-                                                        "sp",
-                                                        "sn",
-                                                        "sv",
-                                                        "do",
-                                                        "shppict",
-                                                        "mmathPr",
-                                                        "author",
-                                                        "operator",
-                                                        "title",
-                                                        "subject",
-                                                        "keywords",
-                                                        "comment",
-                                                        "doccomm",
-                                                        "company",
-                                                        "manager",
-                                                        "category",
-                                                        "hlinkbase",
-                                                        "pgptbl",
-                                                        "protusertbl",
-                                                        "passwordhash",
-                                                        "wgrffmtfilter",
-                                                        "ud"};
+const QSet<QByteArray> Reader::s_skippedDestinations = {
+    "stylesheet", "info",         "revtbl",       "rsidtbl",       "generator",
+    "xmlnstbl",   "filetbl",      "fldinst",      "pntext",        "pntxta",
+    "pntxtb",     "pn",           "footnote",     "annotation",    "atnid",
+    "atnauthor",  "shpinst",      "nonshppict",   "themedata",     "colorschememapping",
+    "datastore",  "latentstyles", "pgdsctbl",     "bkmkstart",     "bkmkend",
+    "template",   "docvar",       "userprops",    "ftnsep",        "ftnsepc",
+    "ftncn",      "aftnsep",      "aftnsepc",     "aftncn",        "fchars",
+    "lchars",     "xe",           "tc",           "objdata",       "sp",
+    "sn",         "sv",           "do",           "mmathPr",       "author",
+    "operator",   "title",        "subject",      "keywords",      "comment",
+    "doccomm",    "company",      "manager",      "category",      "hlinkbase",
+    "pgptbl",     "protusertbl",  "passwordhash", "wgrffmtfilter", "ud"};
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // RTF writer: one group per run of equal formatting, so the output is stable and diffs well.
 #include "platform/richtext/TWpRtf.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -119,6 +121,25 @@ private:
         return out + "}\n";
     }
 
+    // A picture in the text, written from the bytes it was read from.
+    QByteArray embeddedGroup(const QTextImageFormat &f) const {
+        const TWpEmbeddedPicture *picture = m_doc.embeddedPicture(f.name());
+        if (!picture)
+            return {};
+        QByteArray data = picture->data;
+        QBuffer buffer(&data);
+        const QSize pixels = QImageReader(&buffer, picture->jpeg ? "JPEG" : "PNG").size();
+        const double width = f.width() > 0 ? f.width() : pixels.width();
+        const double height = f.height() > 0 ? f.height() : pixels.height();
+        QByteArray out = QByteArray("{\\pict") + (picture->jpeg ? "\\jpegblip" : "\\pngblip") + "\\picw" +
+                         num(pixels.width()) + "\\pich" + num(pixels.height()) + "\\picwgoal" +
+                         num(twips(width)) + "\\pichgoal" + num(twips(height)) + '\n';
+        const QByteArray hex = data.toHex();
+        for (qsizetype i = 0; i < hex.size(); i += 128)
+            out += hex.mid(i, 128) + '\n';
+        return out + '}';
+    }
+
     QByteArray charProps(const QTextCharFormat &f, const QTextDocument *doc) {
         QByteArray out = "\\f" + num(fontIndex(familyOf(f, doc))) + "\\fs" + num(halfPointsOf(f, doc));
         if (f.fontWeight() >= QFont::DemiBold)
@@ -200,6 +221,13 @@ private:
                            "\\wpfdata" + num(info.data) + '}';
                 }
                 openField = field;
+            }
+            if (f.isImageFormat()) {
+                // Equal pictures side by side make one fragment: one group for each.
+                const QByteArray picture = embeddedGroup(f.toImageFormat());
+                for (qsizetype i = 0; i < frag.length(); ++i)
+                    out += picture;
+                continue;
             }
             out += '{' + charProps(f, doc) + ' ';
             appendText(out, frag.text());

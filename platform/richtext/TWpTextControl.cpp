@@ -1121,6 +1121,7 @@ void TWpTextControl::ClearDocument() {
     m_doc->clear();
     m_fieldCurrent = 0;
     m_objectCurrent = 0;
+    ForgetLoadLosses();
     --m_loading;
     refreshTables();
     m_editor->viewport()->update();
@@ -1155,6 +1156,7 @@ int TWpTextControl::LoadDocument(const QString &file, int position, bool insert,
         m_editor->setTextCursor(c);
     } else {
         DeactivateHeaderFooter(PartMain);
+        ForgetLoadLosses();
         r = readRtf(bytes, *m_doc);
         m_doc->page = r.page;
         m_fieldCurrent = 0;
@@ -1164,11 +1166,23 @@ int TWpTextControl::LoadDocument(const QString &file, int position, bool insert,
         m_editor->setTextCursor(QTextCursor(m_doc->main()));
     }
     m_loadedPage = r.page;
+    m_picturesNotKept += r.picturesNotKept;
+    if (!r.complete)
+        m_incompleteFiles.append(file);
     applyControlChars();
     --m_loading;
     refreshTables();
     m_editor->viewport()->update();
+    if (r.ok && !r.complete)
+        emit OnWarning(QStringLiteral("The file \"%1\" is incomplete: it ends before its document does, so "
+                                      "what came after that point is missing.")
+                           .arg(file));
     return r.ok ? int(qMin<qsizetype>(bytes.size(), INT_MAX)) : 0;
+}
+
+void TWpTextControl::ForgetLoadLosses() {
+    m_picturesNotKept = 0;
+    m_incompleteFiles.clear();
 }
 
 bool TWpTextControl::SaveDocument(const QString &file, int, bool selectionOnly, int) {
@@ -1177,6 +1191,7 @@ bool TWpTextControl::SaveDocument(const QString &file, int, bool selectionOnly, 
         // Just the selected text with its formats and fields, on the same page set-up.
         TWpDocument part;
         part.page = m_doc->page;
+        part.adoptEmbeddedPictures(*m_doc);
         QTextCursor(part.main()).insertFragment(cursor().selection());
         for (int id : part.fieldOrder(part.main()))
             part.fieldTable().insert(id, m_doc->fieldTable().value(id));

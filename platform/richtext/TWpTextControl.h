@@ -244,6 +244,13 @@ public:
     int LoadDocument(const QString &file, int position, bool insert, int format);
     // Writes the whole document, or with `selectionOnly` just the selection (a formatted entry).
     bool SaveDocument(const QString &file, int position, bool selectionOnly, int format);
+    // What the loads since the document was last replaced or cleared could not keep: pictures and
+    // objects of kinds the document does not hold (a save does not write them), and files that
+    // ended before their document did (OnWarning said so when they were read).
+    int PicturesNotKept() const { return m_picturesNotKept; }
+    bool LoadedIncomplete(const QString &file) const { return m_incompleteFiles.contains(file); }
+    // The user chose to save without what was not kept.
+    void ForgetLoadLosses();
     // Forward, from `start`, ignoring case, without any dialog (FindForwardNoCase).
     int FindText(const QString &text, int start, int flags) const;
     // Selects the next occurrence from the caret (wrapping once); false when there is none.
@@ -322,6 +329,8 @@ signals:
     void OnTableCreated(int id);
     void OnTableDeleted(int id);
     void OnError(const QString &message);
+    // A file was loaded but not whole: the user should know.
+    void OnWarning(const QString &message);
 
 private:
     QTextCursor cursor() const;
@@ -364,6 +373,8 @@ private:
     QPointF m_dragStart;
     TWpPicture m_dragOriginal;
     QSet<int> m_picturesInView;
+    int m_picturesNotKept = 0;
+    QStringList m_incompleteFiles;
 };
 
 } // namespace orva::richtext

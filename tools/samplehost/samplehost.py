@@ -907,6 +907,9 @@ REPORT_MESSAGES = [
      lambda: report_message(
          "26/00140", ("RESULTTEXT", "Type a word and press F2: scc the host knows, lfts it answers after "
                                     "3 seconds, xyz it does not know (the word stays).~"))),
+    # CUT.tpl ends in the middle of its document, as a copy broken off does.
+    (b"C", b"A template cut short: the editor says it is incomplete",
+     lambda: report_message("26/00149", ("TPLOVERRIDE", "CUT"))),
 ]
 REPORT_REPLIES = {b"8": "nak", b"9": "bel"}
 

@@ -137,6 +137,12 @@ TEST(ExportHostMarkup, RoundTrips) {
                                                              "2",
                                                              4)}),
               "KX_AUDIOTYPED;A1;B2\r\nx ");
+    // A picture in the text (a template's logo) has no text to go back as.
+    auto pictured = import("ab");
+    QTextCursor at(pictured->doc.main());
+    at.setPosition(1);
+    at.insertImage(QTextImageFormat());
+    EXPECT_EQ(ExportHostMarkup(pictured->doc), "ab ");
 }
 
 TEST(MapReturnChar, Table) {

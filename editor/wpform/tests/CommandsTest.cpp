@@ -10,7 +10,9 @@
 #include "editor/wpform/TWPForm.h"
 #include "editor/wpform/tests/EditorTestFiles.h"
 #include "imaging/media/TMMOpenDialog.h"
+#include "platform/richtext/TWpRtf.h"
 #include "platform/richtext/TWpTextControl.h"
+#include "platform/richtext/tests/ForeignFiles.h"
 #include "platform/shell/TfrmHelpAbout.h"
 
 #include <QAction>
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -474,6 +477,128 @@ private slots:
         a->shown.replies = {UserMessages::Answer::Yes};
         a->run("Exit1");
         QCOMPARE(a->link.sent, QByteArray("\x1b"));
+    }
+
+    // A letterhead with a logo, made by pandoc: opened for editing from the File menu with its logo,
+    // saved from the menu and opened again with the same pixels. A report on a letterhead with the
+    // logo in its header shows it and prints it.
+    void letterheadLogoIsKept() {
+        QTemporaryDir made;
+        const QString logo = made.filePath("logo.png");
+        QVERIFY(makeLogo(logo));
+        QByteArray rtf;
+        QVERIFY(runTool("pandoc", {"-f", "markdown", "-t", "rtf", "-s", "--resource-path", made.path()}, &rtf,
+                        "Pathology Department\n\n![](logo.png)\n\nLetter text\n"));
+        const QString file = m_dir.filePath("templates/LOGO.doc");
+        writeFile(file, rtf);
+        RecordingMessages shown;
+        TWPForm form(m_folders, nullptr, shown);
+        form.SetReceivedReportText("KX_REQCODE~editing");
+        form.LoadReport();
+        TWpTextControl *box = form.ResultBox();
+        auto openLetterhead = [&] {
+            shown.chosenFiles = {file};
+            shown.replies = {UserMessages::Answer::Yes}; // it is no template: open it all the same
+            form.findChild<QAction *>("Open1")->trigger();
+            QCOMPARE(form.TemplateFileName(), file);
+            const QList<QTextImageFormat> logos = picturesIn(box->document().main());
+            QCOMPARE(logos.size(), 1);
+            QCOMPARE(shownPicture(box->document().main(), logos[0]), fileImage(logo));
+        };
+        openLetterhead();
+        box->setSelStart(box->Text().size());
+        QTest::keyClicks(box->editor(), " edited");
+        form.findChild<QAction *>("Save1")->trigger();
+        QCOMPARE(shown.asked.size(), 1); // whether to open a document that is no template
+        QVERIFY(readFile(file).contains("\\pngblip"));
+        box->ClearDocument();
+        openLetterhead();
+        QVERIFY(TWpDocument::plainText(box->document().main()).endsWith("Letter text edited"));
+        QCOMPARE(shown.shown, QStringList());
+
+        writeFile(m_dir.filePath("templates/LOGOLH.doc"),
+                  "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\header\\pard\\f0 Crest " + pandocPicture(logo) +
+                      "\\par}\\pard\\f0 x\\par}");
+        auto e =
+            open("KX_TEMPLATE~LOGOLH^KX_REQCODE~R/9^KX_PROCCODE~P1^KX_PATCODE~9^KX_RESULTTEXT~Liver normal.");
+        QCOMPARE(e->shown.shown, QStringList());
+        e->form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e->form.get()));
+        const QImage screen = e->box()->grab().toImage();
+        int red = 0, blue = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x) {
+                red += screen.pixel(x, y) == qRgb(255, 0, 0);
+                blue += screen.pixel(x, y) == qRgb(0, 0, 255);
+            }
+        QVERIFY2(red > 50 && blue > 50, qPrintable(QString("red %1, blue %2").arg(red).arg(blue)));
+        const QString pdf = m_dir.filePath("print/logo.pdf");
+        e->form->SetNewPrintJob([&](int) -> std::unique_ptr<QPagedPaintDevice> {
+            QDir().mkpath(m_dir.filePath("print"));
+            return std::make_unique<QPdfWriter>(pdf);
+        });
+        e->run("Print1");
+        QByteArray images;
+        QVERIFY(runTool("pdfimages", {"-list", pdf}, &images));
+        QVERIFY2(QString::fromLatin1(images).contains(QRegularExpression(R"(\bimage\s+40\s+20\b)")),
+                 images.constData());
+    }
+
+    // Saving a template over what its load could not keep asks first: pictures of kinds the editor
+    // does not hold, and a file that ended before its document did. No leaves the file as it was.
+    void templateSaveAsksBeforeLosing() {
+        RecordingMessages shown;
+        TWPForm form(m_folders, nullptr, shown);
+        form.SetReceivedReportText("KX_REQCODE~editing");
+        form.LoadReport();
+        QByteArray whole;
+        QVERIFY(runTool("pandoc", {"-f", "markdown", "-t", "rtf", "-s"}, &whole,
+                        "Macroscopy: received in formalin.\n\nMicroscopy: sections show a naevus.\n"));
+        const struct {
+            const char *name;
+            QByteArray content;
+            QString warning; // shown when it opens
+            QString question;
+        } cases[] = {
+            {"CREST.tpl",
+             R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 Crest {\pict\wmetafile8\picw9\pich9 0100090000} here\par})",
+             {},
+             "Save Template|This document held 1 picture(s) or object(s) that the editor cannot keep (it "
+             "keeps "
+             "PNG and JPEG pictures). Saving it writes it without them.\r\nSave it anyway?"},
+            {"CUT.tpl", whole.left(whole.size() / 2 + 20),
+             "Load File|The file \"%1\" is incomplete: it ends before its document does, so what came after "
+             "that point is missing.",
+             "Save Template|\"%1\" was incomplete when it was opened. Saving over it keeps only the part "
+             "that "
+             "was read.\r\nSave over it anyway?"},
+        };
+        for (const auto &tc : cases) {
+            const QString file = m_dir.filePath(QStringLiteral("templates/") + tc.name);
+            auto naming = [&](QString text) { return text.replace("%1", file); };
+            writeFile(file, tc.content);
+            shown.chosenFiles = {file};
+            form.findChild<QAction *>("Open1")->trigger();
+            QCOMPARE(shown.shown, tc.warning.isEmpty() ? QStringList() : QStringList{naming(tc.warning)});
+            shown.shown.clear();
+            QAction *save = form.findChild<QAction *>("Save1");
+            save->trigger(); // No
+            QCOMPARE(shown.asked, QStringList{naming(tc.question)});
+            QCOMPARE(shown.shown, QStringList{"Save Template|The template did not save"});
+            QCOMPARE(readFile(file), tc.content);
+            shown.replies = {UserMessages::Answer::Yes};
+            save->trigger();
+            QCOMPARE(shown.asked.size(), 2);
+            QCOMPARE(shown.shown.size(), 1);
+            TWpDocument saved;
+            const TWpRtfLoadResult r = readRtf(readFile(file), saved);
+            QVERIFY(r.complete);
+            QCOMPARE(r.picturesNotKept, 0);
+            save->trigger(); // nothing more is lost: no question
+            QCOMPARE(shown.asked.size(), 2);
+            shown.asked.clear();
+            shown.shown.clear();
+        }
     }
 
     void spellCheckFromTheMenu() {

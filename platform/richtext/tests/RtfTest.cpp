@@ -1,9 +1,13 @@
 // RTF reader and writer: round trips, an independent reader (pandoc) as oracle, files written by
 // other programs, and the checks that keep non-RTF files out.
 #include "platform/richtext/TWpRtf.h"
+#include "platform/richtext/tests/ForeignFiles.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -407,7 +411,7 @@ TEST(RtfReader, ListEmptiedByATableIsNotUsedAfterwards) {
     EXPECT_TRUE(text.endsWith("Final line.")) << text.toStdString();
 }
 
-TEST(RtfReader, DecodesEscapesAndSkipsUnknown) {
+TEST(RtfReader, DecodesEscapesAndCodePagesAndSkipsUnknown) {
     const struct {
         const char *rtf;
         const char16_t *text;
@@ -421,6 +425,17 @@ TEST(RtfReader, DecodesEscapesAndSkipsUnknown) {
         {R"({\rtf1 a\line b\par c})", u"a\vb\rc"},
         {R"({\rtf1 a\bin3 {}}b})", u"ab"},
         {R"({\rtf1 {{{{{{deep}}}}}} text)", u"deep text"},
+        // A font of the Western set keeps its page whatever the document's (as LibreOffice reads it).
+        {R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset0 Arial;}{\f1 Arial;}}\f0\'cf\f1\'cf})",
+         u"\u00cf\u041f"},
+        {R"({\rtf1\mac \'80\'8e})", u"\u00c4\u00e9"},
+        {R"({\rtf1\ansi\ansicpg1251 \u1055\'3f\'cf})", u"\u041f\u041f"},
+        // The Unicode form wins; its stand-in bytes in a double-byte page are skipped whole.
+        {R"({\rtf1\ansi{\fonttbl{\f0\fcharset128 MS;}}\f0\uc2\u26908\'8c\'9fx})", u"\u691cx"},
+        // A page this system does not know reads as the default one.
+        {R"({\rtf1\ansi\ansicpg99999 \'80})", u"\u20ac"},
+        // A lead byte without its second byte is dropped.
+        {R"({\rtf1\ansi{\fonttbl{\f0\fcharset128 MS;}}\f0 a\'8c\par b})", u"a\rb"},
     };
     for (const auto &tc : cases) {
         TWpDocument doc;
@@ -492,4 +507,198 @@ TEST(RtfReader, ScansPicturesWithoutLoading) {
     EXPECT_EQ(pics[0].scaleX, 64);
     EXPECT_EQ(pics[0].textFlow, 3);
     EXPECT_TRUE(scanRtfPictures("not rtf").isEmpty());
+}
+
+namespace {
+
+int goalWidth(const QByteArray &rtf) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(R"(\\picwgoal(\d+))").match(QString::fromLatin1(rtf));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+// Pictures in the text of files pandoc makes: read with their pixels and size, shown from the
+// document, written back byte for byte, and read again by pandoc from what the writer made.
+TEST(RtfForeign, PandocPicturesAreKeptAndWrittenBack) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(makeLogo(dir.filePath("logo.png")));
+    ASSERT_TRUE(makeLogo(dir.filePath("logo.jpg"), {"-quality", "90"}));
+    for (const QString name : {"logo.png", "logo.jpg"}) {
+        const QByteArray markdown = "Letterhead\n\n![](" + name.toUtf8() + "){width=2cm}\n\nAfter\n";
+        QByteArray rtf;
+        ASSERT_TRUE(runTool("pandoc", {"-f", "markdown", "-t", "rtf", "-s", "--resource-path", dir.path()},
+                            &rtf, markdown));
+        const int goal = goalWidth(rtf);
+        ASSERT_GT(goal, 0) << rtf.left(400).toStdString();
+        QFile original(dir.filePath(name));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+
+        TWpDocument doc;
+        const TWpRtfLoadResult r = readRtf(rtf, doc);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.picturesNotKept, 0);
+        EXPECT_EQ(TWpDocument::plainText(doc.main()), QString("Letterhead\r") + QChar(0xFFFC) + "\rAfter");
+        QList<QTextImageFormat> pictures = picturesIn(doc.main());
+        ASSERT_EQ(pictures.size(), 1);
+        EXPECT_EQ(unitsToTwips(pictures[0].width()), goal);
+        EXPECT_EQ(shownPicture(doc.main(), pictures[0]), fileImage(dir.filePath(name))) << name.toStdString();
+        ASSERT_NE(doc.embeddedPicture(pictures[0].name()), nullptr);
+        EXPECT_EQ(doc.embeddedPicture(pictures[0].name())->data, bytes);
+
+        const QByteArray written = writeRtf(doc);
+        EXPECT_EQ(goalWidth(written), goal);
+        TWpDocument back;
+        ASSERT_TRUE(readRtf(written, back).ok);
+        pictures = picturesIn(back.main());
+        ASSERT_EQ(pictures.size(), 1);
+        EXPECT_EQ(back.embeddedPicture(pictures[0].name())->data, bytes);
+        EXPECT_EQ(shownPicture(back.main(), pictures[0]), fileImage(dir.filePath(name)));
+
+        // pandoc finds the same picture in what was written.
+        const QString media = dir.filePath("media-" + name);
+        ASSERT_TRUE(
+            runTool("pandoc", {"-f", "rtf", "-t", "markdown", "--extract-media", media}, nullptr, written));
+        QStringList extracted;
+        for (QDirIterator it(media, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            extracted.append(it.next());
+        ASSERT_EQ(extracted.size(), 1);
+        EXPECT_EQ(fileImage(extracted[0]), fileImage(dir.filePath(name)));
+    }
+}
+
+// Pictures and objects the document cannot hold are counted, never shown as garbage; the
+// alternatives other programs write beside a picture they also write as PNG are not counted.
+TEST(RtfReader, PicturesItCannotKeepAreCounted) {
+    QImage dot(3, 2, QImage::Format_RGB32);
+    dot.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && dot.save(&buffer, "PNG"));
+    const QByteArray hex = png.toHex();
+    const QString pic = QString(QChar(0xFFFC));
+    const struct {
+        const char *name;
+        QByteArray rtf;
+        QString text;
+        int notKept;
+    } cases[] = {
+        {"metafile", R"({\rtf1 a{\pict\wmetafile8\picw10\pich10 0102}b})", "ab", 1},
+        {"enhanced metafile", R"({\rtf1 a{\pict\emfblip 0102}b})", "ab", 1},
+        {"device-independent bitmap", R"({\rtf1 a{\pict\dibitmap0 0102}b})", "ab", 1},
+        {"no kind named", "{\\rtf1 a{\\pict " + hex + "}b}", "ab", 1},
+        {"broken PNG", R"({\rtf1 a{\pict\pngblip 89504e47}b})", "ab", 1},
+        {"embedded object", R"({\rtf1 a{\object\objemb{\*\objdata 0102}{\result{\pict\wmetafile8 01}}}b})",
+         "ab", 1},
+        {"PNG in hex", "{\\rtf1 a{\\pict\\pngblip\\picw3\\pich2 " + hex + "}b}", "a" + pic + "b", 0},
+        {"PNG as binary",
+         "{\\rtf1 a{\\pict\\pngblip\\bin" + QByteArray::number(png.size()) + " " + png + "}b}",
+         "a" + pic + "b", 0},
+        {"PNG with its metafile alternative",
+         "{\\rtf1 a{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn x}{\\sv 1}}}\\pngblip " + hex +
+             "}}{\\nonshppict{\\pict\\wmetafile8 0102}}b}",
+         "a" + pic + "b", 0},
+        {"PNG in a table cell", "{\\rtf1\\trowd\\cellx1000\\intbl x{\\pict\\pngblip " + hex + "}\\cell\\row}",
+         "x" + pic, 0},
+    };
+    for (const auto &tc : cases) {
+        TWpDocument doc;
+        const TWpRtfLoadResult r = readRtf(tc.rtf, doc);
+        ASSERT_TRUE(r.ok) << tc.name;
+        EXPECT_EQ(r.picturesNotKept, tc.notKept) << tc.name;
+        EXPECT_EQ(TWpDocument::plainText(doc.main()).remove(u'\r'), tc.text) << tc.name;
+        for (const QTextImageFormat &f : picturesIn(doc.main()))
+            EXPECT_EQ(shownPicture(doc.main(), f), dot.convertToFormat(QImage::Format_ARGB32)) << tc.name;
+    }
+}
+
+// Files in code pages, as older word processors write them: pandoc writes the text with Unicode
+// escapes, which become the characters' bytes in the code page (iconv encodes them, as escapes and
+// as plain bytes by turns); the text reads as pandoc reads the source.
+TEST(RtfOracle, CodePagesReadAsPandocReadsTheText) {
+    const struct {
+        const char *name;
+        QString text;
+        const char *encoding;
+        QByteArray header; // after "\rtf1\ansi"
+        QByteArray font;   // the text's font's own words
+    } cases[] = {
+        {"cp1251 document", QString::fromUtf8("Привет, лаборатория! Ёё №5"), "CP1251", "\\ansicpg1251", ""},
+        {"cp1250 font", QString::fromUtf8("Łódź: żółć, Ostrava Příbram"), "CP1250", "\\ansicpg1252",
+         "\\fcharset238 "},
+        {"cp1251 font page", QString::fromUtf8("Цитология"), "CP1251", "\\ansicpg1252", "\\cpg1251 "},
+        {"cp932 font", QString::fromUtf8("検査結果 ﾃｽﾄ"), "CP932", "\\ansicpg1252", "\\fcharset128 "},
+    };
+    for (const auto &tc : cases) {
+        QByteArray rtf, plain;
+        ASSERT_TRUE(runTool("pandoc", {"-f", "markdown", "-t", "rtf", "-s"}, &rtf, tc.text.toUtf8()));
+        ASSERT_TRUE(
+            runTool("pandoc", {"-f", "markdown", "-t", "plain", "--wrap=none"}, &plain, tc.text.toUtf8()));
+        const QString pandoc = QString::fromUtf8(plain).trimmed();
+        ASSERT_EQ(pandoc, tc.text) << tc.name;
+        // One line a character in, one line of its bytes out.
+        QStringList characters;
+        const QRegularExpression escape(R"(\\u(-?\d+)\?)");
+        for (const QRegularExpressionMatch &m : escape.globalMatch(QString::fromLatin1(rtf)))
+            characters.append(QChar(char16_t(m.captured(1).toInt())));
+        QByteArray encoded;
+        ASSERT_TRUE(
+            runTool("iconv", {"-f", "UTF-8", "-t", tc.encoding}, &encoded, characters.join('\n').toUtf8()))
+            << tc.name;
+        const QList<QByteArray> bytes = encoded.split('\n');
+        ASSERT_EQ(bytes.size(), characters.size()) << tc.name;
+        QByteArray paged;
+        qsizetype from = 0, index = 0;
+        bool asEscape = false;
+        for (const QRegularExpressionMatch &m : escape.globalMatch(QString::fromLatin1(rtf))) {
+            paged += rtf.mid(from, m.capturedStart() - from);
+            for (const char c : bytes.at(index++))
+                paged += (asEscape = !asEscape) ? "\\'" + QByteArray(1, c).toHex() : QByteArray(1, c);
+            from = m.capturedEnd();
+        }
+        paged += rtf.mid(from);
+        paged.replace("{\\rtf1\\ansi", "{\\rtf1\\ansi" + tc.header);
+        paged.replace("{\\f0 ", "{\\f0 " + tc.font);
+        ASSERT_FALSE(paged.contains("\\u")) << paged.toStdString();
+        TWpDocument doc;
+        ASSERT_TRUE(readRtf(paged, doc).ok) << tc.name;
+        EXPECT_EQ(TWpDocument::plainText(doc.main()), pandoc) << tc.name;
+    }
+}
+
+TEST(RtfReader, FontNamesAreInTheirFontsCodePage) {
+    TWpDocument doc;
+    readRtf("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 \\'c0\\'f0\\'e8\\'e0\\'eb;}}\\f0 x}", doc);
+    QTextCursor c(doc.main());
+    c.setPosition(1);
+    EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), QString::fromUtf8("Ариал"));
+}
+
+// A file cut short loads what it holds and says it is not whole; whole files, ours and other
+// programs', are.
+TEST(RtfReader, TruncatedFileIsIncomplete) {
+    TWpDocument built;
+    buildFullDocument(built);
+    for (const QByteArray &whole : {fixture("pandoc.rtf"), fixture("wordstyle.rtf"), writeRtf(built)}) {
+        ASSERT_FALSE(whole.isEmpty());
+        TWpDocument doc;
+        const TWpRtfLoadResult full = readRtf(whole, doc);
+        ASSERT_TRUE(full.ok);
+        EXPECT_TRUE(full.complete);
+        const QString text = TWpDocument::plainText(doc.main());
+        const qsizetype end = whole.lastIndexOf('}');
+        for (const qsizetype cut : {end, end / 2, qsizetype(12)}) {
+            TWpDocument part;
+            const TWpRtfLoadResult r = readRtf(whole.left(cut), part);
+            EXPECT_TRUE(r.ok) << cut;
+            EXPECT_FALSE(r.complete) << cut;
+        }
+        TWpDocument last;
+        readRtf(whole.left(end), last);
+        EXPECT_EQ(TWpDocument::plainText(last.main()), text) << "all but the closing brace";
+    }
+    EXPECT_FALSE(readRtf(R"({\rtf1 {{{{{{deep}}}}}} text)", built).complete);
+    EXPECT_FALSE(readRtf(R"({\rtf1 a\bin99 xx})", built).complete);
 }
