@@ -408,6 +408,15 @@ private slots:
                         s.events("lookup").size() == 3;
              },
              abandon, "Report 26/00140*SKBX abandoned"},
+            {"B",
+             [](Session &s) {
+                 QTextDocument *header = s.editor()->ResultBox()->document().header();
+                 return editorShows(s, "read from a Word document") &&
+                        header->toPlainText().contains("ORVA SAMPLE LABORATORY") &&
+                        header->toPlainText().contains("Mr David Brown") &&
+                        header->toPlainText().contains(QChar::ObjectReplacementCharacter);
+             },
+             abandon, "Report 26/00148*SKBX abandoned"},
             {"C",
              [](Session &s) {
                  return editorShows(s, "Sections show") &&

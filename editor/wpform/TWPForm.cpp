@@ -10,6 +10,7 @@
 #include "platform/files/PrivateFile.h"
 #include "platform/richtext/TWpBars.h"
 #include "platform/richtext/TWpTextControl.h"
+#include "platform/richtext/WordConversion.h"
 #include "platform/settings/TRegistry.h"
 
 #include <QAction>
@@ -437,7 +438,7 @@ bool TWPForm::LoadReport() {
         const QString path = templatePath(name, ".tpl");
         ORVA_TRACE("loading", path);
         m_lastError.clear();
-        const int result = m_resultBox->LoadDocument(path, LoadAtSelection, true, FormatEditorFile);
+        const int result = loadDocument(path, LoadAtSelection, true, FormatEditorFile);
         ORVA_TRACE("Result of resultbox.load call is", result);
         bodyLoaded = result != 0;
         // A procedure without a template starts empty; one whose template is there but cannot be
@@ -514,8 +515,8 @@ void TWPForm::loadLetterhead() {
         m_resultBox->setPageMarginB(m_resultBox->GetPageSetting(PageSettingMarginB));
     };
     m_lastError.clear();
-    if (m_resultBox->LoadDocument(templatePath(m_reportRecord.Template, ".doc"), LoadReplacing, false,
-                                  FormatLetterhead) > 0) {
+    const QString letterhead = templatePath(m_reportRecord.Template, ".doc");
+    if (loadDocument(letterhead, LoadReplacing, false, FormatLetterhead) > 0) {
         copyPage();
         return;
     }
@@ -523,7 +524,7 @@ void TWPForm::loadLetterhead() {
         const QString path = templatePath(fallback, ".doc");
         if (!QFile::exists(path))
             continue;
-        if (m_resultBox->LoadDocument(path, LoadReplacing, false, FormatLetterhead) > 0) {
+        if (loadDocument(path, LoadReplacing, false, FormatLetterhead) > 0) {
             copyPage();
             return;
         }
@@ -534,6 +535,41 @@ void TWPForm::loadLetterhead() {
             QStringLiteral("Letterhead Error"),
             QStringLiteral("Warning!!\r\nI couldn't load a Letterhead for this procedure.\r\n") +
                 m_lastError);
+}
+
+int TWPForm::loadDocument(const QString &path, int position, bool insert, int format) {
+    const QString file = convertedIfWord(path);
+    return file.isEmpty() ? 0 : m_resultBox->LoadDocument(file, position, insert, format);
+}
+
+// The file to load for `path`: itself, or the converted copy of a Word document, kept beside the
+// work files. Both the look at the document and its conversion run in a worker while the window
+// keeps answering; empty, with m_lastError saying why, when the document cannot be loaded. The
+// caller's failure is the user's one notice.
+QString TWPForm::convertedIfWord(const QString &path) {
+    using namespace orva::richtext;
+    const QString folder = QDir(local(m_folders.ResultDirectory)).filePath(QStringLiteral("converted"));
+    FileWait::Outcome how = FileWait::Outcome::Answered;
+    std::optional<WordLoad> load = FileWait::Watched(
+        path, [path, folder] { return lookUpWordDocument(path, folder); }, FileWait::kDefaultMs, &how, false);
+    if (load && load->state == WordLoad::Convert) {
+        const QString copy = load->file;
+        const int ms = m_conversionWaitMs;
+        // The worker stops LibreOffice at its own deadline; the window waits a little longer for that.
+        load = FileWait::Watched(
+            path, [path, copy, ms] { return convertWordDocument(path, copy, ms); }, ms + 5000, &how, false);
+    }
+    if (!load) {
+        m_lastError = how == FileWait::Outcome::Cancelled
+                          ? QStringLiteral("The wait for \"%1\" was given up.").arg(path)
+                          : QStringLiteral("The file \"%1\" did not answer in time.").arg(path);
+        return {};
+    }
+    if (load->state == WordLoad::Failed) {
+        m_lastError = load->error;
+        return {};
+    }
+    return load->file;
 }
 
 int TWPForm::scanStoredPictures(const QString &file) {

@@ -184,6 +184,8 @@ public:
     void SetLookupRoundMs(int ms) { m_lookupRoundMs = ms; }
     // How long a picture file may take to answer (a hung share) before it is taken as missing.
     void SetPictureWaitMs(int ms) { m_pictureWaitMs = ms; }
+    // How long LibreOffice may take to convert a letterhead or template kept as a Word document.
+    void SetConversionWaitMs(int ms) { m_conversionWaitMs = ms; }
 
     // Calls out to what the editor does not own, each installed in its one place here.
     using PrintJobFactory = std::function<std::unique_ptr<QPagedPaintDevice>(int page)>;
@@ -264,6 +266,10 @@ private:
     bool templateEditing();
     bool decodeStoredDocument();
     void loadLetterhead();
+    // Loads a letterhead or template into the control; one kept as a Word document is converted
+    // first (or its converted copy read). 0 when it did not load, m_lastError saying why.
+    int loadDocument(const QString &path, int position, bool insert, int format);
+    QString convertedIfWord(const QString &path);
     int scanStoredPictures(const QString &file);
     void fillPatientStrip();
     void placePictures();
@@ -308,6 +314,7 @@ private:
     int m_lookupRounds = 201;
     int m_lookupRoundMs = 100;
     int m_pictureWaitMs = FileWait::kDefaultMs;
+    int m_conversionWaitMs = 60000;
     PrintJobFactory m_newPrintJob;
     std::function<void(TSpellForm *)> m_showSpellForm;
     std::function<bool(int part)> m_mergeFields;

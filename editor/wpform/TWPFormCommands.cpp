@@ -484,9 +484,8 @@ bool TWPForm::OpenTemplate(const QString &path) {
     m_resultBox->ClearDocument();
     m_resultBox->setHeaderFooterStyle(isTemplate ? orva::richtext::HeaderFooterStyleEditor : 5);
     m_lastError.clear();
-    if (m_resultBox->LoadDocument(file, orva::richtext::LoadReplacing, false,
-                                  isTemplate ? orva::richtext::FormatEditorFile
-                                             : orva::richtext::FormatLetterhead) <= 0) {
+    if (loadDocument(file, orva::richtext::LoadReplacing, false,
+                     isTemplate ? orva::richtext::FormatEditorFile : orva::richtext::FormatLetterhead) <= 0) {
         m_messages.error(QStringLiteral("Load File"),
                          QStringLiteral("File failed to load.\r\n") + m_lastError);
         return false;

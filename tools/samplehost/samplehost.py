@@ -907,6 +907,10 @@ REPORT_MESSAGES = [
      lambda: report_message(
          "26/00140", ("RESULTTEXT", "Type a word and press F2: scc the host knows, lfts it answers after "
                                     "3 seconds, xyz it does not know (the word stays).~"))),
+    # WORDLH.doc is a letterhead with a logo that LibreOffice saved in Word's binary format.
+    (b"B", b"A letterhead kept as a Word document, with a logo",
+     lambda: report_message("26/00148", ("TEMPLATE", "WORDLH"),
+                            ("RESULTTEXT", "The letterhead above was read from a Word document.~"))),
     # CUT.tpl ends in the middle of its document, as a copy broken off does.
     (b"C", b"A template cut short: the editor says it is incomplete",
      lambda: report_message("26/00149", ("TPLOVERRIDE", "CUT"))),

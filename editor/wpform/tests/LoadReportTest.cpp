@@ -1,5 +1,6 @@
 // Report messages loaded into the editor: letterhead and its fallbacks, host markup, a stored
 // document with pictures, a template, picture boxes, the patient strip and the abbreviation list.
+#include "common/testing/DeadShareWatch.h"
 #include "common/testing/FailingDisk.h"
 #include "common/testing/FakeHostLink.h"
 #include "common/testing/HungFile.h"
@@ -10,6 +11,7 @@
 #include "platform/richtext/TWpBars.h"
 #include "platform/richtext/TWpRtf.h"
 #include "platform/richtext/TWpTextControl.h"
+#include "platform/richtext/tests/ForeignFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QUrl>
+#include <csignal>
 
 using namespace orva::richtext;
 
@@ -42,6 +46,42 @@ void compareGolden(const char *name, const QByteArray &actual) {
 }
 
 } // namespace
+
+// The editor's folders for a test of Word letterheads: no default letterhead takes the place of one
+// that does not load.
+struct WordFolders {
+    EditorFolders folders;
+    QString bin; // the test's own files and programs
+    WordFolders(const QTemporaryDir &dir, const QString &name) {
+        folders = testFolders(dir);
+        folders.TemplateDirectory = dir.filePath(name + "/templates");
+        folders.ResultDirectory = dir.filePath(name + "/work");
+        bin = dir.filePath(name + "/bin");
+        QDir().mkpath(folders.TemplateDirectory);
+        QDir().mkpath(bin);
+    }
+    QString logo() const { return bin + "/logo.png"; }
+    // A letterhead with its page, its header text and a logo (pandoc writes the picture), saved
+    // by LibreOffice as a Word document in the template folder; its path, or empty.
+    QString makeWordLetterhead(const QString &name) const {
+        if (!makeLogo(logo()))
+            return {};
+        const QByteArray source =
+            "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838"
+            "\\margl1134\\margr1000\\margt1440\\margb900\\headery567\n{\\header\\pard\\f0\\fs20 "
+            "Pathology Department " +
+            pandocPicture(logo()) + "\\par}\n\\pard\\f0 Letter body\\par}\n";
+        const QString rtf = bin + "/" + name + ".rtf";
+        writeFile(rtf, source);
+        const QString profile = QUrl::fromLocalFile(bin + "/office").toString();
+        if (!runTool("soffice", {"--headless", "--norestore", "-env:UserInstallation=" + profile,
+                                 "--convert-to", "doc", "--outdir", folders.TemplateDirectory, rtf}))
+            return {};
+        const QString document = folders.TemplateDirectory + "/" + name + ".doc";
+        return detectFileKind(readFile(document).left(8)) == TWpFileKind::BinaryWordProcessor ? document
+                                                                                              : QString();
+    }
+};
 
 class LoadReportTest : public QObject {
     Q_OBJECT
@@ -284,7 +324,10 @@ private slots:
         QCOMPARE(TWpDocument::plainText(box->document().main()), QString());
         QCOMPARE(shown.shown, QStringList());
 
-        // A template and a letterhead saved as Word documents are refused, and the user is told why.
+        // Without LibreOffice, a template and a letterhead saved as Word documents are refused, and
+        // the user is told why.
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", m_dir.filePath("program").toUtf8());
         const QByteArray word = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0');
         writeFile(m_dir.filePath("templates/WORD.tpl"), word);
         writeFile(m_dir.filePath("templates/WORD.doc"), word);
@@ -305,11 +348,110 @@ private slots:
         shown.shown.clear();
         form->SetReceivedReportText("KX_TEMPLATE~WORD^KX_REQCODE~R5^KX_PROCCODE~P1^KX_PATCODE~9");
         const bool loaded = form->LoadReport();
+        qputenv("PATH", path);
         QVERIFY(templates.rename("default.bak", "tmpl_default.doc"));
         QVERIFY(loaded);
         QCOMPARE(shown.shown.size(), 1);
         QVERIFY2(shown.shown.at(0).startsWith("Letterhead Error|") && shown.shown.at(0).endsWith(notRtf),
                  qPrintable(shown.shown.at(0)));
+    }
+
+    // A letterhead kept as a Word document (LibreOffice writes it here, from a letterhead with a
+    // logo in its header) is converted once, the copy kept beside the work files under the
+    // document's name, size and time, and loaded with its text, page and logo. While the document is
+    // unchanged the copy serves, even without LibreOffice; a changed one is not read from an old copy.
+    void wordLetterheadIsConvertedAndKept() {
+        const WordFolders word(m_dir, "wordlh");
+        const QString document = word.makeWordLetterhead("WORDLH");
+        QVERIFY(!document.isEmpty());
+        RecordingMessages shown;
+        TWPForm form(word.folders, nullptr, shown);
+        const QByteArray message =
+            "KX_TEMPLATE~WORDLH^KX_REQCODE~R8^KX_PROCCODE~P1^KX_PATCODE~9^KX_RESULTTEXT~Body";
+        auto loadsAsMade = [&] {
+            form.SetReceivedReportText(message);
+            QVERIFY(form.LoadReport());
+            QCOMPARE(shown.shown.join('\n'), QString());
+            TWpTextControl *box = form.ResultBox();
+            QVERIFY2(box->document().header()->toPlainText().contains("Pathology Department"),
+                     qPrintable(box->document().header()->toPlainText()));
+            QCOMPARE(TWpDocument::plainText(box->document().main()), QStringLiteral("Body"));
+            const TWpPageSetup page{11906, 16838, 1134, 1440, 1000, 900};
+            QCOMPARE((TWpPageSetup{box->PageWidth(), box->PageHeight(), box->PageMarginL(),
+                                   box->PageMarginT(), box->PageMarginR(), box->PageMarginB()}),
+                     page);
+            const QList<QTextImageFormat> logos = picturesIn(box->document().header());
+            QCOMPARE(logos.size(), 1);
+            QCOMPARE(shownPicture(box->document().header(), logos[0]), fileImage(word.logo()));
+        };
+        loadsAsMade();
+        const QDir converted(word.folders.ResultDirectory + "/converted");
+        const QStringList copies = converted.entryList({"*.rtf"}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QVERIFY2(copies[0].startsWith("WORDLH-"), qPrintable(copies[0]));
+        QCOMPARE(QFile(converted.filePath(copies[0])).permissions() & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(converted.path()).permissions() & 0x0077, QFileDevice::Permissions());
+
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", word.bin.toUtf8()); // no LibreOffice
+        loadsAsMade();
+        QFile changed(document);
+        QVERIFY(changed.open(QIODevice::ReadWrite));
+        QVERIFY(
+            changed.setFileTime(QDateTime::currentDateTime().addDays(1), QFileDevice::FileModificationTime));
+        changed.close();
+        form.SetReceivedReportText(message);
+        QVERIFY(form.LoadReport());
+        qputenv("PATH", path);
+        QCOMPARE(shown.shown.size(), 1);
+        QVERIFY2(shown.shown[0].startsWith("Letterhead Error|") &&
+                     shown.shown[0].contains("is not an RTF document"),
+                 qPrintable(shown.shown[0]));
+    }
+
+    // A Word document LibreOffice cannot read is refused with what LibreOffice said; one whose
+    // conversion does not finish is given up at its deadline, LibreOffice stopped, while the
+    // window kept turning.
+    void wordConversionThatFailsOrHangs() {
+        const WordFolders word(m_dir, "wordbad");
+        writeFile(word.folders.TemplateDirectory + "/JUNK.doc",
+                  QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+        RecordingMessages shown;
+        TWPForm form(word.folders, nullptr, shown);
+        form.SetReceivedReportText(
+            "KX_TEMPLATE~JUNK^KX_REQCODE~R8^KX_PROCCODE~P1^KX_PATCODE~9^KX_RESULTTEXT~Body");
+        QVERIFY(form.LoadReport());
+        QCOMPARE(shown.shown.join('\n'), shown.shown.value(0));
+        QVERIFY2(
+            shown.shown[0].startsWith("Letterhead Error|Warning!!\r\nI couldn't load a Letterhead for this "
+                                      "procedure.\r\nThe Word document \"" +
+                                      word.folders.TemplateDirectory + "/JUNK.doc\" could not be converted"),
+            qPrintable(shown.shown[0]));
+        QCOMPARE(TWpDocument::plainText(form.ResultBox()->document().main()), QStringLiteral("Body"));
+
+        // A LibreOffice that never finishes.
+        const QString fake = word.bin + "/soffice";
+        const QString pidFile = word.bin + "/pid";
+        writeFile(fake, "#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\nexec sleep 600\n");
+        QVERIFY(QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", word.bin.toUtf8() + ":" + path);
+        shown.shown.clear();
+        form.SetConversionWaitMs(2000);
+        DeadShareWatch watch;
+        const bool loaded = form.LoadReport();
+        qputenv("PATH", path);
+        QVERIFY(loaded);
+        QVERIFY(watch.keptTurning());
+        QVERIFY(watch.sawBusy);
+        QCOMPARE(shown.shown.size(), 1);
+        QVERIFY2(shown.shown[0].contains("LibreOffice did not finish within 2 seconds."),
+                 qPrintable(shown.shown[0]));
+        bool ok = false;
+        const pid_t pid = pid_t(readFile(pidFile).trimmed().toInt(&ok));
+        QVERIFY(ok && pid > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0, 10000);
     }
 
     void recoverLastLoadsTheRecoveryCopy() {
