@@ -240,12 +240,21 @@ bool EditorAndDictation::SetDictationPlayPosition(int milliseconds) {
 void EditorAndDictation::DictationTransferFailed(const QString &text) {
     m_ui.transferPanel->hide();
     if (m_audioForm) {
-        // The work file is kept: the user transmits the same dictation again.
+        // The task that was sent comes back with its work file, whatever the window shows: the user
+        // transmits the same dictation again.
         m_audioForm->ReopenAudioTask();
-        m_audioForm->show();
-        m_audioForm->raise();
+        if (m_audioForm->TaskOpen()) {
+            m_audioForm->show();
+            m_audioForm->raise();
+        }
     }
     m_messages.error(QStringLiteral("Audio File Transmit"), text);
+}
+
+void EditorAndDictation::DictationTransferAcknowledged() {
+    if (m_audioForm) {
+        m_audioForm->TransferAcknowledged();
+    }
 }
 
 THostAbbreviationAccess EditorAndDictation::hostAbbreviationAccess() {

@@ -47,6 +47,8 @@ public:
     // shown again with its work file kept.
     void ReportTransferFailed(const QString &text);
     void DictationTransferFailed(const QString &text);
+    // The host filed the dictation: the window lets go of the task it kept for a refusal.
+    void DictationTransferAcknowledged();
     // On closing: a recording under way is stopped and saved, and the host told.
     void CloseDictationTask();
 

@@ -139,6 +139,12 @@ void MainFormSinks::TransferFailed(bool audio) {
     }
 }
 
+void MainFormSinks::TransferAcknowledged(bool audio) {
+    if (audio) {
+        m_editors.DictationTransferAcknowledged();
+    }
+}
+
 void MainFormSinks::ShowTransferPanel(int progress) {
     m_ui.docProgressBar->setValue(progress);
     m_ui.transferPanel->show();

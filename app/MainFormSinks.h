@@ -60,6 +60,7 @@ public:
     void ClearSendQueue() override;
     void SendWhenIdle(const QByteArray &bytes) override;
     void TransferFailed(bool audio) override;
+    void TransferAcknowledged(bool audio) override;
     void ShowTransferPanel(int progress) override;
     void HideTransferPanel() override;
     void SetBusyCursor(bool busy) override;

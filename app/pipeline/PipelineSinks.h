@@ -74,6 +74,8 @@ public:
     // Re-save" is shown; for an audio upload the user is told the same and the dictation window
     // shown again.
     virtual void TransferFailed(bool audio);
+    // Deferred: the host filed the upload ("|").
+    virtual void TransferAcknowledged(bool audio);
 
     // --- Report messages ----------------------------------------------------------------------
     virtual void SetBusyCursor(bool busy);

@@ -350,6 +350,7 @@ QByteArray ReceivePipeline::handshake(QByteArray data) {
             m_sinks.SetResultTransferActive(false);
             m_sinks.SetAudioTransfer(false);
             m_sinks.HideTransferPanel();
+            defer([this, audio] { m_sinks.TransferAcknowledged(audio); });
             return data.mid(i + 1);
         }
     }

@@ -1,8 +1,8 @@
 // Audio tasks from the sample host through the main window and the dictation window: a recording
 // made from a private sound server is transmitted and checked by the host; a BEL in reply ends the
-// upload, keeps the audio and shows the task again; a refused Transmit and a close send one ESC;
-// what cannot become a dictation (no microphone, audio that cannot be read, a file of another kind)
-// sends nothing and leaves every file as it was.
+// upload, keeps the audio and shows the task again, even after the user opened another; a refused
+// Transmit and a close send one ESC; what cannot become a dictation (no microphone, audio that cannot
+// be read, a file of another kind) sends nothing and leaves every file as it was.
 #include "app/TOrvaMainForm.h"
 #include "app/tests/SampleHostSession.h"
 #include "dictation/audioform/TwpAudioForm.h"
@@ -222,6 +222,45 @@ private slots:
         QVERIFY(sent.startsWith("RIFF") && sent.size() > 60);
         QCOMPARE(sent, readFile(recording));
         QCOMPARE(readFile(host), garbage);
+    }
+
+    // The host refuses a correction with BEL after the user has opened "Aud": the refused task comes
+    // back with its correction, and the next Transmit sends that correction.
+    void refusalAfterAudBringsBackTheCorrection() {
+        FakeAudioDevices devices;
+        Session s(script({task("KX_AUDIOONLY~1^KX_AUDIOTASK~CORRECT^KX_REQCODE~R7^KX_PROCCODE~P7"
+                               "^KX_AUTHORLIST~*Dr S Green:SG:101:Histology^KX_RECOGNISEDTEXT~one]two"),
+                          {{"receive_upload", QString()}, {"reply", "none"}},
+                          {{"expect", "GO"}},
+                          {{"handshake", "bel"}},
+                          {{"receive_upload", QString()}}}));
+        useDevices(s, devices);
+        TwpAudioForm *w = openedWindow(s);
+        QVERIFY(w);
+        UserDriver user(w);
+        user.focusOn(user.find<QTextEdit>("CorrectWpText"));
+        user.press(Qt::Key_End, Qt::ControlModifier);
+        user.type(" three");
+        const QString correction = user.find<QTextEdit>("CorrectWpText")->toPlainText();
+        QCOMPARE(correction, QString("one\ntwo three"));
+        user.click("TransmitButton");
+        QTRY_COMPARE_WITH_TIMEOUT(s.events("upload").size(), 1, 20000);
+        QTRY_VERIFY(!w->isVisible());
+
+        UserDriver(s.form.get()).click(child<QToolButton>(s.form.get(), "SHowAudioBtn"));
+        QTRY_VERIFY(w->isVisible());
+        QCOMPARE(w->AudioTaskKind(), QByteArray("PLAYBACK"));
+        s.link()->Send("GO");
+        QTRY_VERIFY_WITH_TIMEOUT(!s.messages->shown.filter("Transfer failure. Please Re-save").isEmpty(),
+                                 20000);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->AudioTaskKind(), QByteArray("CORRECT"));
+        QCOMPARE(user.find<QTextEdit>("CorrectWpText")->toPlainText(), correction);
+        QCOMPARE(user.find<QLineEdit>("LabReferenceEdit")->text(), QString("R7"));
+        user.click("TransmitButton");
+        QTRY_COMPARE_WITH_TIMEOUT(s.events("upload").size(), 2, 20000);
+        QVERIFY(s.events("upload").at(1).value("ok").toBool());
+        QVERIFY(readFile(s.dir.filePath("upload-2.txt")).endsWith("one\r\ntwo three"));
     }
 
     // A file of another kind renamed .wav (an Ogg that sox made, a text) is refused with a message:

@@ -22,6 +22,7 @@
 #include <QSlider>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QUrl>
 
 #include <functional>
@@ -501,6 +502,26 @@ private slots:
                         });
              },
              closeDictationWindow, "26/00148 RECORD closed"},
+            {"9",
+             [&](Session &s) {
+                 TwpAudioForm *w = dictationWindow(s, "CORRECT");
+                 if (!w)
+                     return false;
+                 UserDriver user(w);
+                 user.focusOn(child<QTextEdit>(w, "CorrectWpText"));
+                 user.press(Qt::Key_End, Qt::ControlModifier);
+                 user.type(" Seen");
+                 const QString correction = text(w);
+                 user.click("TransmitButton");
+                 if (!QTest::qWaitFor([&] { return !w->isVisible(); }))
+                     return false;
+                 UserDriver(s.form.get()).click(child<QToolButton>(s.form.get(), "SHowAudioBtn"));
+                 const bool audOpened = w->isVisible() && w->AudioTaskKind() == "PLAYBACK";
+                 const auto refused = [&] { return !s.messages->shown.filter("Transfer failure").isEmpty(); };
+                 return audOpened && QTest::qWaitFor(refused, 20000) && w->AudioTaskKind() == "CORRECT" &&
+                        text(w) == correction;
+             },
+             closeDictationWindow, "26/00149 CORRECT closed"},
         };
         walk(s, "AUDIO TASKS", rows);
         if (QTest::currentTestFailed())

@@ -287,30 +287,40 @@ bool TwpAudioForm::failed(const QString &why) {
     return false;
 }
 
+bool TwpAudioForm::startTask() {
+    m_taskOpen = true;
+    m_noEscapeOnClose = false;
+    m_escapeSent = false;
+    AudioFilePositions() = {};
+    m_playFromStartPending = true;
+    if (!m_player)
+        m_player = m_players();
+    m_player->SetCurrentText(QString());
+    m_player->SetPositionCallback(
+        [this](PlaybackControl *, int start, int length) { OnPlaybackPosition(start, length); });
+    QString why;
+    // A recording under way is ended, and so saved, before its file is let go.
+    if ((playing() || recording()) && !m_player->Stop(&why))
+        return failed(why);
+    if (!m_player->OpenFile(QString(), &why))
+        return failed(why);
+    m_pbPlayBack->setRange(0, 0);
+    {
+        const QSignalBlocker block(m_correctWpText);
+        m_correctWpText->clear();
+    }
+    m_audioReceivedText.clear();
+    m_audioFileName.clear();
+    m_soundCheckedFor.clear();
+    m_statusPanels[0]->clear();
+    m_statusPanels[2]->setText(kNoAudioText);
+    return true;
+}
+
 bool TwpAudioForm::OpenAudioTask(const QByteArray &messageText) {
     guarded([this, &messageText] {
-        m_taskOpen = true;
-        m_noEscapeOnClose = false;
-        m_escapeSent = false;
-        AudioFilePositions() = {};
-        m_playFromStartPending = true;
-        if (!m_player)
-            m_player = m_players();
-        m_player->SetCurrentText(QString());
-        m_player->SetPositionCallback(
-            [this](PlaybackControl *, int start, int length) { OnPlaybackPosition(start, length); });
-        if (QString why; !m_player->OpenFile(QString(), &why)) {
-            DeviceActionFailed(why);
+        if (!startTask())
             return;
-        }
-        m_pbPlayBack->setRange(0, 0);
-        m_correctWpText->clear();
-        m_audioReceivedText.clear();
-        m_audioFileName.clear();
-        m_statusPanels[0]->clear();
-        m_statusPanels[2]->setText(kNoAudioText);
-        m_sentCorrection.clear();
-        m_correctedReceivedText.clear();
         m_task.TaskText = messageText;
         m_task.ReadAudioTask();
         LoadWindowPosition();
@@ -328,30 +338,35 @@ bool TwpAudioForm::OpenAudioTask(const QByteArray &messageText) {
 }
 
 void TwpAudioForm::ReopenAudioTask() {
+    if (!m_sent)
+        return;
     guarded([this] {
-        m_taskOpen = true;
-        m_noEscapeOnClose = false;
-        m_escapeSent = false;
-        if (!m_player) {
-            m_player = m_players();
-            m_player->SetPositionCallback(
-                [this](PlaybackControl *, int start, int length) { OnPlaybackPosition(start, length); });
-        }
+        // The task shown now (the user may have opened another meanwhile) gives way without an ESC:
+        // the host waits for the refused one.
+        if (!startTask())
+            return;
+        const TSentTask sent = *m_sent;
+        m_task.Restore(sent.Task);
+        m_audioFileName = sent.AudioFile;
         QString failure;
         if (!applyTask(true, failure)) {
             DeviceActionFailed(failure);
             return;
         }
-        if (m_audioTaskKind == "CORRECT" && !m_sentCorrection.isEmpty()) {
-            m_audioReceivedText = m_correctedReceivedText;
+        if (!sent.Correction.isEmpty()) {
+            m_audioReceivedText = sent.ReceivedText;
             const QSignalBlocker block(m_correctWpText);
-            m_correctWpText->setPlainText(m_sentCorrection);
+            m_correctWpText->setPlainText(sent.Correction);
             EnableButtons();
         }
         FormShow();
         if (!failure.isEmpty())
             DeviceActionFailed(failure);
     });
+}
+
+void TwpAudioForm::TransferAcknowledged() {
+    m_sent.reset();
 }
 
 QString TwpAudioForm::newWorkFile(const QString &caption) const {
@@ -1076,10 +1091,11 @@ void TwpAudioForm::TransmitButtonClick() {
     if (!sent)
         return; // refused: the task stays open, and closing it sends the ESC
     m_noEscapeOnClose = true;
+    m_sent = TSentTask{m_task.State(), m_audioFileName, QString(), QString()};
     if (correct) {
         m_audioFileName.clear();
-        m_sentCorrection = m_correctWpText->toPlainText();
-        m_correctedReceivedText = m_audioReceivedText;
+        m_sent->Correction = m_correctWpText->toPlainText();
+        m_sent->ReceivedText = m_audioReceivedText;
     }
     const QSignalBlocker block(m_correctWpText);
     m_correctWpText->clear();

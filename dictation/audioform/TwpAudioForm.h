@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -53,8 +54,12 @@ public:
 
     // Opens the task of an audio task message; the caller shows the window. Always true.
     bool OpenAudioTask(const QByteArray &messageText);
-    // After an upload the host refused or the link lost: the same task again, its audio kept.
+    // After an upload the host refused or the link lost: the task that was sent comes back as it
+    // went, its audio and any correction with it, in place of whatever the window shows by then.
+    // Nothing when no upload is waiting for the host.
     void ReopenAudioTask();
+    // The host filed the upload: the sent task is let go.
+    void TransferAcknowledged();
     bool TaskOpen() const { return m_taskOpen; }
 
     // Entry points of key tokens, the microphone and the pedal; each does nothing unless the
@@ -125,6 +130,9 @@ private:
     void FormClose();
     // Tells the user why a player call failed; false, so that the handler ends there.
     bool failed(const QString &why);
+    // Resets the window and the player for a task coming in; false (the user told) when the player
+    // could not let go of its file.
+    bool startTask();
     // Whether the player holds a file, after opening the task's audio when it held none; a file
     // that cannot be opened is told to the user.
     enum class PlayerFile { None, Open, Failed };
@@ -168,10 +176,15 @@ private:
     QString m_audioFileName;
     QByteArray m_audioTaskKind;
     QString m_audioReceivedText;
-    // A correction sent for the open task, and the text it corrected: a refused upload brings both
-    // back, so the same correction can be sent again as it stands.
-    QString m_sentCorrection;
-    QString m_correctedReceivedText;
+    // The task last transmitted, as it went, until the host acknowledges it: a refusal brings it back
+    // whatever the window shows by then, so the same recording or correction can be sent again.
+    struct TSentTask {
+        TAudioTask::TState Task;
+        QString AudioFile;  // the task's audio (kept beside a correction, which sends none)
+        QString Correction; // a correction sent, and the text it corrected
+        QString ReceivedText;
+    };
+    std::optional<TSentTask> m_sent;
     // Whether m_audioFileName holds sound, read once per file while the player does not hold it.
     mutable QString m_soundCheckedFor;
     mutable bool m_soundHeld = false;

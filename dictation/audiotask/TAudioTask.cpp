@@ -131,6 +131,26 @@ bool TAudioTask::ReadAudioTask() {
     return true;
 }
 
+TAudioTask::TState TAudioTask::State() const {
+    TState state{TaskText, AudioReportRecord.AudioFile, {}};
+    for (const auto &v : AudioReportRecord.Values)
+        state.Values.append({v->Name, v->Value});
+    return state;
+}
+
+void TAudioTask::Restore(const TState &state) {
+    TaskText = state.TaskText;
+    AudioReportRecord.ClearValues();
+    LoadReportKeys(AudioReportRecord);
+    AudioReportRecord.Parse(TaskText);
+    // Its audio was written when the task first came: the file named is that audio, or what the
+    // user recorded over it.
+    AudioReportRecord.AudioData.clear();
+    AudioReportRecord.AudioFile = state.AudioFile;
+    for (const auto &[name, value] : state.Values)
+        AudioReportRecord.SetValue(name, value);
+}
+
 TAudioFileRef TAudioTask::AudioFile() const {
     return ResolveAudioFile(AudioReportRecord.AudioFile, m_workFolder);
 }

@@ -73,6 +73,16 @@ public:
     // cannot be written the block stays, every file is as it was, and the user is told once.
     // Always true: the task opens either way.
     bool ReadAudioTask();
+    // The task as it stands (the message, the values set since and where its audio lies), to bring
+    // back after the host refused its upload; Restore puts it back without writing the message's
+    // audio a second time.
+    struct TState {
+        QByteArray TaskText;
+        QByteArray AudioFile;
+        QList<QPair<QByteArray, QByteArray>> Values;
+    };
+    TState State() const;
+    void Restore(const TState &state);
     // Where the task's audio lies, as AUDIOFILE names it.
     TAudioFileRef AudioFile() const;
 

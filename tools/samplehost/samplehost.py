@@ -712,12 +712,13 @@ DICTATION_TASKS = {
 }
 
 
-def dictation_session(conn, log, upload_dir, body, after_send=None):
-    """Menu choices A, B, C and T: sends an audio task and waits for the dictation window. Returns the
-    text for the menu's status line."""
+def dictation_session(conn, log, upload_dir, body, after_send=None, reply=None):
+    """Menu choices A, B, C and T: sends an audio task and waits for the dictation window; `reply`
+    answers the first upload (see receive_upload). Returns the text for the menu's status line."""
     fields = report_fields(body)
     name = fields.get(b"REQCODE", b"") + b" " + fields.get(b"AUDIOTASK", b"")
-    return send_and_await(conn, log, "dictation", name, body, upload_dir, "dictation", after_send=after_send, status={
+    return send_and_await(conn, log, "dictation", name, body, upload_dir, "dictation", after_send=after_send,
+                          reply=reply, status={
         "abandoned": b"Dictation " + name + b" closed: nothing filed.",
         "filed": b"[221] 'DICTATION " + name + b"' filed.",
         "lost": b"Dictation " + name + b": the upload did not arrive.",
@@ -964,6 +965,8 @@ def read_sample_audio(name):
 
 
 DICTATED_TEXT = "Sections show a compound naevus]without atypia."
+# How long the host of audio task 9 waits before it refuses the correction that came.
+LATE_BEL_SECONDS = 6
 
 # Menu choice T: audio tasks beyond the plain recording and playback of choices A and B.
 AUDIO_TASKS = [
@@ -994,6 +997,9 @@ AUDIO_TASKS = [
     (b"8", b"Record over audio that cannot be read (the window says so; Record asks)",
      lambda: audio_task("26/00148", "RECORD", audio=b"RIFF\x24\x00\x00\x00WAVEnothing a reader knows",
                         audio_file="unreadable.wav")),
+    (b"9", b"A correction the host refuses %d s after it arrives (BEL): open Aud meanwhile" % LATE_BEL_SECONDS,
+     lambda: audio_task("26/00149", "CORRECT", ("CORRECTEDTEXT", DICTATED_TEXT),
+                        audio=dictated_words_audio())),
 ]
 PLAY_FROM_MS = 2000
 
@@ -1327,7 +1333,8 @@ class MenuSession:
             self.log.event("playfrom", ms=PLAY_FROM_MS)
 
         return [(key, text, lambda key=key, make=make: dictation_session(
-            self.conn, self.log, self.upload_dir, make(), play_from if key == b"7" else None))
+            self.conn, self.log, self.upload_dir, make(), play_from if key == b"7" else None,
+            reply="late_bel" if key == b"9" else None))
             for key, text, make in AUDIO_TASKS]
 
 
@@ -1642,8 +1649,8 @@ def receive_upload(conn, log, step):
     CR LF up to the line "|||", sending ACK after the header and after every line that arrives.
     Every number of the header is checked against what came; the text is stored in the file named
     by the step, when it names one (and the decoded document beside it, with ".bin" added). The
-    host then answers "|" when all numbers agree, else NAK; "reply" ("nak", "bel", "none")
-    overrides the answer, "ack_delay" slows every ACK, "close_after_header" drops the link once the
+    host then answers "|" when all numbers agree, else NAK; "reply" ("nak", "bel", "none", or
+    "late_bel": BEL after the whole upload and "bel_delay" seconds) overrides the answer, "ack_delay" slows every ACK, "close_after_header" drops the link once the
     header is read. Returns "filed", "refused" (NAK or BEL sent), "unanswered" (reply "none"),
     "close", or False when the upload did not arrive whole."""
     deadline = time.monotonic() + step.get("timeout", 30)
@@ -1708,6 +1715,11 @@ def receive_upload(conn, log, step):
     log.event("upload", ok=ok, checks=checks, numbers=[len_t, len_t_lf, len_q, ck_t, ck_b], lines=len(lines))
     if reply == "none":
         return "unanswered"
+    if reply == "late_bel":
+        time.sleep(step.get("bel_delay", LATE_BEL_SECONDS))
+        conn.send(HANDSHAKE["bel"])
+        log.event("reply", sent="bel")
+        return "refused"
     conn.send(b"|" if ok else HANDSHAKE["nak"])
     return "filed" if ok else "refused"
 
@@ -1732,7 +1744,8 @@ def scripted_session(conn, log, steps):
     {"client_command": code, "args": [...], "object": name} a request of type 10;
     {"report": body} a report message (0x02 "@|" body "|@" 0x03);
     {"report_file": name} the same with the body read from a file (reports/ beside this script);
-    {"receive_upload": file, "ack_delay": s, "reply": "nak"|"bel"|"none", "close_after_header": true}
+    {"receive_upload": file, "ack_delay": s, "reply": "nak"|"bel"|"none"|"late_bel", "bel_delay": s,
+    "close_after_header": true}
     an upload from the client, checked and stored (see receive_upload);
     {"print": data} printer-controller data (ESC [5i data ESC [4i);
     {"handshake": "ack,bar"} upload replies: ack, nak, bel, bar ("|").

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -128,6 +129,36 @@ TEST_F(AudioTaskFiles, EmbeddedAudioBecomesADecodableWorkFile) {
     const double seconds = runSox({"-D", wav}, "soxi").trimmed().toDouble();
     EXPECT_NEAR(seconds, 1.5, 0.05);
     EXPECT_FALSE(runSox({wav, "-n"}).isNull()) << "the whole file decodes";
+}
+
+// A task sent and then replaced by another comes back as it went, values set since included, and
+// its audio is not written a second time over what the user recorded.
+TEST_F(AudioTaskFiles, RestoredTaskKeepsItsRecording) {
+    TAudioTask task(work(), messages);
+    task.TaskText = "KX_AUDIOONLY~1^KX_AUDIOTASK~RECORD^KX_REQCODE~R1^KX_AUDIOFILE~host.wav^KX_AUDIODATA~" +
+                    QByteArray("host audio").toBase64();
+    task.ReadAudioTask();
+    const QString file = task.AudioFile().path;
+    ASSERT_EQ(readAll(file), "host audio");
+    task.AudioReportRecord.SetValue("ReqCode", "R1-typed");
+    task.AudioReportRecord.SetValue("AUTHOR", "SG;Dr S Green;101");
+    const TAudioTask::TState sent = task.State();
+    QFile recorded(file);
+    ASSERT_TRUE(recorded.open(QIODevice::WriteOnly) && recorded.write("recorded over") > 0);
+    recorded.close();
+    task.TaskText = "KX_AUDIOONLY~1^KX_AUDIOTASK~PLAYBACK";
+    task.ReadAudioTask();
+    const QStringList before = QDir(work()).entryList(QDir::Files);
+
+    task.Restore(sent);
+    EXPECT_EQ(task.AudioReportRecord.GetValue("AUDIOTASK"), "RECORD");
+    EXPECT_EQ(task.AudioReportRecord.GetReqCode(), "R1-typed");
+    EXPECT_EQ(task.AudioReportRecord.GetValue("AUTHOR"), "SG;Dr S Green;101");
+    EXPECT_EQ(task.AudioFile().path, file);
+    EXPECT_TRUE(task.AudioReportRecord.AudioData.isEmpty());
+    EXPECT_EQ(readAll(file), "recorded over");
+    EXPECT_EQ(QDir(work()).entryList(QDir::Files), before);
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
 }
 
 TEST_F(AudioTaskFiles, WhereTheAudioGoes) {
