@@ -3,6 +3,7 @@
 
 #include "common/GDFileManip.h"
 #include "common/SetupFile.h"
+#include "dictation/audiotask/HostAudioList.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,15 +75,52 @@ bool IsOldWorkFile(const QString &fileName, const QDateTime &lastWrite, const QD
     return false;
 }
 
-void CleanWorkFiles(const QString &folder, const QDateTime &now) {
+QFileInfoList CleanWorkFiles(const QString &folder, const QDateTime &now) {
     const QDir dir(folder);
-    for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
-        if (IsOldWorkFile(fi.fileName(), fi.lastModified(), now)) {
-            QFile::remove(fi.absoluteFilePath());
+    const QList<HostAudioList::TEntry> withHost = HostAudioList::Load(folder);
+    QList<HostAudioList::TEntry> stillThere;
+    QFileInfoList waiting;
+    for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed)) {
+        const bool recording = GDFileManip::MatchesMask(fi.fileName(), QStringLiteral("Audiodata.*"));
+        const HostAudioList::TEntry entry = HostAudioList::EntryOf(fi);
+        const bool hostHasIt = recording && withHost.contains(entry);
+        if (!IsOldWorkFile(fi.fileName(), fi.lastModified(), now)) {
+            if (hostHasIt) {
+                stillThere.append(entry);
+            }
+            continue;
         }
+        if (recording && !hostHasIt) {
+            waiting.append(fi);
+            continue;
+        }
+        QFile::remove(fi.absoluteFilePath());
+    }
+    // The list keeps only what may still be cleaned.
+    if (stillThere.size() != withHost.size()) {
+        HostAudioList::Save(folder, stillThere);
     }
     QFile::remove(dir.filePath(QStringLiteral("lastpendrastring.txt")));
     QFile::remove(dir.filePath(QStringLiteral("Datacopy.txt")));
+    return waiting;
+}
+
+QString WaitingRecordingsText(const QString &folder, const QFileInfoList &recordings) {
+    QString text =
+        recordings.size() == 1
+            ? QStringLiteral("A recording made more than 7 days ago has not been sent to the host. "
+                             "It is kept in %1:\r\n")
+                  .arg(folder)
+            : QStringLiteral("%1 recordings made more than 7 days ago have not been sent to the host. "
+                             "They are kept in %2:\r\n")
+                  .arg(recordings.size())
+                  .arg(folder);
+    for (const QFileInfo &fi : recordings) {
+        text += QStringLiteral("\r\n") + fi.fileName() + QStringLiteral("  (") +
+                fi.lastModified().toString(QStringLiteral("dd/MM/yyyy hh:mm")) + QLatin1Char(')');
+    }
+    return text + QStringLiteral("\r\n\r\nLoad in the dictation window takes one into a recording or import "
+                                 "task, to transmit it.");
 }
 
 } // namespace MainWindowLogic

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -35,7 +36,11 @@ HostAndPort ParseHostSetting(const QByteArray &setting, int currentPort);
 // older than 1 day (names compared without case).
 bool IsOldWorkFile(const QString &fileName, const QDateTime &lastWrite, const QDateTime &now);
 // Deletes those in `folder`, and the plain-text copies of the last report message and the last
-// upload, which hold patient data.
-void CleanWorkFiles(const QString &folder, const QDateTime &now);
+// upload, which hold patient data. An old recording goes only when the host has it as it stands
+// (audio it sent, or a recording it filed): any other is a dictation still waiting to be sent,
+// which stays. Returns those, oldest first.
+QFileInfoList CleanWorkFiles(const QString &folder, const QDateTime &now);
+// What the user is told of recordings kept because the host never had them.
+QString WaitingRecordingsText(const QString &folder, const QFileInfoList &recordings);
 
 } // namespace MainWindowLogic

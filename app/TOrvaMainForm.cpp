@@ -740,8 +740,11 @@ void TOrvaMainForm::ResetPendraBtnClick() {
 // ---- closing ------------------------------------------------------------------------------------
 
 void TOrvaMainForm::CleanWorkFiles() {
-    MainWindowLogic::CleanWorkFiles(LocalPath::toLocalPath(m_settings.ResultDirectory),
-                                    QDateTime::currentDateTime());
+    const QString folder = LocalPath::toLocalPath(m_settings.ResultDirectory);
+    const QFileInfoList waiting = MainWindowLogic::CleanWorkFiles(folder, QDateTime::currentDateTime());
+    if (!waiting.isEmpty()) {
+        m_messages->warning(QStringLiteral("Orva"), MainWindowLogic::WaitingRecordingsText(folder, waiting));
+    }
 }
 
 void TOrvaMainForm::closeEvent(QCloseEvent *event) {

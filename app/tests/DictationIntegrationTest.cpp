@@ -6,6 +6,7 @@
 #include "app/TOrvaMainForm.h"
 #include "app/tests/SampleHostSession.h"
 #include "dictation/audioform/TwpAudioForm.h"
+#include "dictation/audiotask/HostAudioList.h"
 #include "dictation/playback/TPlayback.h"
 #include "dictation/playback/tests/FakeAudioDevices.h"
 #include "dictation/playback/tests/SoundServer.h"
@@ -222,6 +223,9 @@ private slots:
         QVERIFY(sent.startsWith("RIFF") && sent.size() > 60);
         QCOMPARE(sent, readFile(recording));
         QCOMPARE(readFile(host), garbage);
+        // Filed: the recording as it was sent is noted as the host's, for the cleaning at close.
+        QTRY_VERIFY(HostAudioList::Load(s.dir.filePath("work"))
+                        .contains(HostAudioList::EntryOf(QFileInfo(recording))));
     }
 
     // The host refuses a correction with BEL after the user has opened "Aud": the refused task comes

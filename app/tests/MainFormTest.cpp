@@ -8,6 +8,7 @@
 #include "app/tests/TestMainForm.h"
 #include "common/testing/FakeHostLink.h"
 #include "common/testing/RecordingMessages.h"
+#include "dictation/audiotask/HostAudioList.h"
 #include "editor/wpform/TWPForm.h"
 #include "hostforms/forms/TWinpickFrm.h"
 #include "platform/settings/TRegistry.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QJsonObject>
 #include <QLabel>
@@ -405,18 +407,30 @@ private slots:
             const char *name;
             int hours;
             bool kept;
-        } files[] = {{"Recover.a.txc", 8 * 24, false},      {"recover.b c.txc", 8 * 24, false},
-                     {"LastReport.x.txc", 25, false},       {"LastReport.y.txc", 23, true},
-                     {"AudioData.0102.wav", 8 * 24, false}, {"x.txt", 30 * 24, true}};
+        } files[] = {{"Recover.a.txc", 8 * 24, false},       {"recover.b c.txc", 8 * 24, false},
+                     {"LastReport.x.txc", 25, false},        {"LastReport.y.txc", 23, true},
+                     {"AudioData.0102.wav", 10 * 24, false}, {"AudioData.0103.wav", 10 * 24, true},
+                     {"AudioData.0104.wav", 10 * 24, true},  {"x.txt", 30 * 24, true}};
         for (const auto &f : files) {
             QFile file(work + "/" + f.name);
             QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(f.name) > 0 && file.flush());
             QVERIFY(file.setFileTime(now.addSecs(-3600LL * f.hours), QFileDevice::FileModificationTime));
         }
+        // The host has the first recording as it stands, and had the third before it was recorded
+        // over; the second it never had.
+        QVERIFY(HostAudioList::Note(work, work + "/AudioData.0102.wav"));
+        HostAudioList::TEntry before = HostAudioList::EntryOf(QFileInfo(work + "/AudioData.0104.wav"));
+        before.Size -= 1;
+        QVERIFY(HostAudioList::Note(work, before));
         m.form->close();
         for (const auto &f : files) {
-            QCOMPARE(QFile::exists(work + "/" + f.name), f.kept);
+            QVERIFY2(QFile::exists(work + "/" + f.name) == f.kept, f.name);
         }
+        QVERIFY2(HostAudioList::Load(work).isEmpty(), "the list keeps only what may still be cleaned");
+        const QStringList told = m.messages->shown.filter("have not been sent to the host");
+        QCOMPARE(told.size(), 1);
+        QVERIFY(told.first().contains("AudioData.0103.wav") && told.first().contains("AudioData.0104.wav"));
     }
 
     void closingWhileConnectingAborts() {

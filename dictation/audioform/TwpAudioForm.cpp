@@ -366,6 +366,11 @@ void TwpAudioForm::ReopenAudioTask() {
 }
 
 void TwpAudioForm::TransferAcknowledged() {
+    if (!m_sent)
+        return;
+    // Should the list not take it, the recording is only kept longer: it is never lost.
+    if (m_sent->Sent.Size >= 0)
+        HostAudioList::Note(m_workFolder, m_sent->Sent);
     m_sent.reset();
 }
 
@@ -553,6 +558,11 @@ bool TwpAudioForm::holdsAudio() const {
         m_soundCheckedFor = file;
     }
     return m_soundHeld;
+}
+
+bool TwpAudioForm::inWorkFolder(const QString &file) const {
+    return QDir::cleanPath(QFileInfo(file).absolutePath()) ==
+           QDir::cleanPath(QDir(m_workFolder).absolutePath());
 }
 
 bool TwpAudioForm::playing() const {
@@ -1082,6 +1092,11 @@ void TwpAudioForm::TransmitButtonClick() {
         DeviceActionFailed(why);
         return;
     }
+    // The recording as it goes: once the host has filed it, cleaning may remove this file, but not
+    // a file recorded over since.
+    const HostAudioList::TEntry stamp = audioFile.isEmpty() || !inWorkFolder(audioFile)
+                                            ? HostAudioList::TEntry{}
+                                            : HostAudioList::EntryOf(QFileInfo(audioFile));
     bool sent = false;
     {
         // Building the upload reads and encodes the whole recording.
@@ -1091,7 +1106,7 @@ void TwpAudioForm::TransmitButtonClick() {
     if (!sent)
         return; // refused: the task stays open, and closing it sends the ESC
     m_noEscapeOnClose = true;
-    m_sent = TSentTask{m_task.State(), m_audioFileName, QString(), QString()};
+    m_sent = TSentTask{m_task.State(), m_audioFileName, stamp, QString(), QString()};
     if (correct) {
         m_audioFileName.clear();
         m_sent->Correction = m_correctWpText->toPlainText();

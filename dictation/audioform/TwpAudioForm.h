@@ -5,6 +5,7 @@
 
 #include "common/UserMessages.h"
 #include "dictation/audioform/AudioFormRules.h"
+#include "dictation/audiotask/HostAudioList.h"
 #include "dictation/audiotask/TAudioTask.h"
 #include "dictation/hid/TDictationDeviceActions.h"
 #include "dictation/hid/TDictationDevices.h"
@@ -58,7 +59,8 @@ public:
     // went, its audio and any correction with it, in place of whatever the window shows by then.
     // Nothing when no upload is waiting for the host.
     void ReopenAudioTask();
-    // The host filed the upload: the sent task is let go.
+    // The host filed the upload: the sent task is let go, and its recording noted as the host's, so
+    // that cleaning the work folder may remove it once it is old.
     void TransferAcknowledged();
     bool TaskOpen() const { return m_taskOpen; }
 
@@ -159,6 +161,8 @@ private:
     // when none can be made.
     QString newWorkFile(const QString &caption) const;
     bool fileExists() const;
+    // Whether the file lies in the work folder, whose old recordings cleaning may remove.
+    bool inWorkFolder(const QString &file) const;
     bool playing() const;
     bool recording() const;
     int clampToLength(int ms) const;
@@ -180,8 +184,9 @@ private:
     // whatever the window shows by then, so the same recording or correction can be sent again.
     struct TSentTask {
         TAudioTask::TState Task;
-        QString AudioFile;  // the task's audio (kept beside a correction, which sends none)
-        QString Correction; // a correction sent, and the text it corrected
+        QString AudioFile;          // the task's audio (kept beside a correction, which sends none)
+        HostAudioList::TEntry Sent; // the recording as it was sent; Size -1 for none
+        QString Correction;         // a correction sent, and the text it corrected
         QString ReceivedText;
     };
     std::optional<TSentTask> m_sent;

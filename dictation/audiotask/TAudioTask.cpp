@@ -2,6 +2,7 @@
 #include "dictation/audiotask/TAudioTask.h"
 
 #include "common/HostText.h"
+#include "dictation/audiotask/HostAudioList.h"
 #include "editor/report/EditorAudioStatus.h"
 #include "platform/files/PrivateFile.h"
 
@@ -200,6 +201,7 @@ void TAudioTask::writeAudio() {
         if (existing.open(QIODevice::ReadOnly)) {
             if (existing.readAll() == *audio) {
                 r.AudioData.clear();
+                HostAudioList::Note(m_workFolder, path);
                 return;
             }
             kept = path;
@@ -222,6 +224,8 @@ void TAudioTask::writeAudio() {
         r.SetValue("AUDIOFILE", r.AudioFile);
     }
     r.AudioData.clear();
+    // The host's own audio: cleaning may remove it once it is old, unless it is recorded over.
+    HostAudioList::Note(m_workFolder, path);
     if (!kept.isEmpty())
         m_messages.information(kCaption,
                                QStringLiteral("The work folder already holds %1, which may be a recording "

@@ -70,7 +70,8 @@ public:
     // other task), which AUDIOFILE then names. A named work file that already holds other audio may
     // be a recording not yet sent: it is kept, the host's audio goes to a new AudioData file, which
     // AUDIOFILE then names, and the user is told. The audio block is emptied once written; when it
-    // cannot be written the block stays, every file is as it was, and the user is told once.
+    // cannot be written the block stays, every file is as it was, and the user is told once. Audio
+    // written is noted as the host's (HostAudioList): cleaning may remove it once it is old.
     // Always true: the task opens either way.
     bool ReadAudioTask();
     // The task as it stands (the message, the values set since and where its audio lies), to bring

@@ -1,6 +1,8 @@
 // Host input of an audio task: the task message with its lists, job date and AUDIOFILE name. Audio is
-// written to a private scratch folder; nothing else may be touched.
+// written to a private scratch folder; nothing else may be touched. The same bytes also go through
+// the reader of the work folder's list of audio the host has.
 #include "common/UserMessages.h"
+#include "dictation/audiotask/HostAudioList.h"
 #include "dictation/audiotask/TAudioTask.h"
 #include "editor/report/HostDateTime.h"
 
@@ -39,5 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         QFile::remove(ref.path);
     UploadMessage upload;
     task.BuildAudioUpload(QString(), upload);
+    const QList<HostAudioList::TEntry> entries = HostAudioList::Parse(message);
+    if (HostAudioList::Parse(HostAudioList::Format(entries)) != entries)
+        __builtin_trap();
     return 0;
 }

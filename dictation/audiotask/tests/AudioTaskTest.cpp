@@ -4,6 +4,7 @@
 #include "common/testing/FailingDisk.h"
 #include "common/testing/FakeHostLink.h"
 #include "common/testing/RecordingMessages.h"
+#include "dictation/audiotask/HostAudioList.h"
 #include "dictation/audiotask/TAudioTask.h"
 #include "editor/report/EditorAudioStatus.h"
 #include "platform/audio/tests/AudioTestSupport.h"
@@ -159,6 +160,31 @@ TEST_F(AudioTaskFiles, RestoredTaskKeepsItsRecording) {
     EXPECT_EQ(readAll(file), "recorded over");
     EXPECT_EQ(QDir(work()).entryList(QDir::Files), before);
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
+}
+
+// The list of audio the host has: its own audio as written, entries that only name files of the work
+// folder, and lines that are no entries skipped.
+TEST_F(AudioTaskFiles, HostAudioList) {
+    TAudioTask task(work(), messages);
+    task.TaskText = "KX_AUDIOONLY~1^KX_AUDIOTASK~RECORD^KX_REQCODE~R1^KX_AUDIODATA~" +
+                    QByteArray("host audio").toBase64();
+    task.ReadAudioTask();
+    const QFileInfo written(task.AudioFile().path);
+    EXPECT_EQ(HostAudioList::Load(work()), QList{HostAudioList::EntryOf(written)});
+
+    const QString outside = dir.filePath("elsewhere.wav");
+    QFile(outside).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(HostAudioList::Note(work(), outside));
+    EXPECT_EQ(HostAudioList::Load(work()).size(), 1) << "a file outside the work folder is never cleaned";
+
+    const QList<HostAudioList::TEntry> parsed =
+        HostAudioList::Parse("AudioData.1.wav\t60\t1700000000000\n"
+                             "../up.wav\t1\t2\nsub/x.wav\t1\t2\n..\t1\t2\nno-fields\nAudioData.2.wav\t-1\t2\n"
+                             "AudioData.3.wav\t1x\t2\n\t1\t2\nAudioData.4.wav\t5\t6");
+    const QList<HostAudioList::TEntry> expected{{"AudioData.1.wav", 60, 1700000000000},
+                                                {"AudioData.4.wav", 5, 6}};
+    EXPECT_EQ(parsed, expected);
+    EXPECT_EQ(HostAudioList::Parse(HostAudioList::Format(expected)), expected);
 }
 
 TEST_F(AudioTaskFiles, WhereTheAudioGoes) {
