@@ -1194,17 +1194,26 @@ void TwpAudioForm::ActionStop() {
 }
 
 bool TwpAudioForm::PlayFrom(int milliseconds) {
-    if (!DeviceActionsAllowed())
+    return positionPlayer(milliseconds, true);
+}
+
+bool TwpAudioForm::MovePlayerTo(int milliseconds) {
+    return positionPlayer(milliseconds, false);
+}
+
+bool TwpAudioForm::positionPlayer(int milliseconds, bool play) {
+    // A recording under way is the user's: the editor does not stop it.
+    if (!DeviceActionsAllowed() || (!play && recording()))
         return false;
     bool done = false;
-    guarded([this, milliseconds, &done] {
+    guarded([this, milliseconds, play, &done] {
         if (openPlayerFile() != PlayerFile::Open)
             return;
         m_pbPlayBack->setMaximum(qMax(m_pbPlayBack->maximum(), m_player->Length()));
-        const int from = clampToLength(milliseconds);
-        m_pbPlayBack->setValue(from);
+        const int at = clampToLength(milliseconds);
+        m_pbPlayBack->setValue(at);
         m_playFromStartPending = false;
-        if (QString why; !m_player->Play(from, -1, &why)) {
+        if (QString why; play ? !m_player->Play(at, -1, &why) : !m_player->Seek(at, &why)) {
             DeviceActionFailed(why);
             return;
         }

@@ -81,6 +81,9 @@ public:
 
     // Client command "ORVAAUDIO" "PLAYFROM": plays from `milliseconds` to the end.
     bool PlayFrom(int milliseconds);
+    // Stops at `milliseconds`, where the next play goes on (the end of a batch's text the editor
+    // took); a recording under way is left as it is.
+    bool MovePlayerTo(int milliseconds);
     // The audio time (ms) of the word holding a text position of the correction; -1 when none.
     int GetTimePosBySelPos(int position) const;
 
@@ -142,6 +145,8 @@ private:
     // PlayBtn2Click and btnStopClick; false when a failure was told and the caller must stop too.
     bool playFromTrack(QObject *sender);
     bool stopAndAsk();
+    // PlayFrom (play) and MovePlayerTo (stop there).
+    bool positionPlayer(int milliseconds, bool play);
     // False when the user was told why no recording can start, or declined to record. `made` gets
     // the files made for the recording, which a recording that does not start takes away again.
     bool ensureRecordingFile(QStringList &made);

@@ -40,6 +40,8 @@ public:
     virtual bool Pause(QString *error = nullptr) = 0;
     // Stops and goes back to 0.
     virtual bool Stop(QString *error = nullptr) = 0;
+    // Stops and moves to `ms`, where the next play goes on.
+    virtual bool Seek(int ms, QString *error = nullptr) = 0;
     // Records over the audio from `from` on, extending it past its end.
     virtual bool Record(int from, int to, QString *error = nullptr) = 0;
     // Removes the audio from `from` to `to` (-1: the end).

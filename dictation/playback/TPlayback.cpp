@@ -148,6 +148,13 @@ bool TPlayback::Stop(QString *error) {
     return true;
 }
 
+bool TPlayback::Seek(int ms, QString *error) {
+    if (!m_device.stop(error) || !m_device.seek(ms, error))
+        return false;
+    ReportWordAtTime(Position());
+    return true;
+}
+
 bool TPlayback::Record(int from, int to, QString *error) {
     m_lastAction = Recording;
     if (!m_device.record(from, to, error))

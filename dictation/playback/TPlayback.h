@@ -29,6 +29,7 @@ public:
     bool PlayFromTextPos(int textPosition, int textEnd, QString *error = nullptr) override;
     bool Pause(QString *error = nullptr) override;
     bool Stop(QString *error = nullptr) override;
+    bool Seek(int ms, QString *error = nullptr) override;
     bool Record(int from, int to, QString *error = nullptr) override;
     bool DeleteRange(int from, int to, QString *error = nullptr) override;
     bool SaveRecording(QString *error = nullptr) override;

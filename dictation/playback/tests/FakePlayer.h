@@ -56,6 +56,12 @@ public:
         m_position = 0;
         return true;
     }
+    bool Seek(int ms, QString * = nullptr) override {
+        m_log.calls << QStringLiteral("Seek %1").arg(ms);
+        m_mode = Stopped;
+        m_position = ms;
+        return true;
+    }
     bool Record(int from, int, QString * = nullptr) override {
         m_log.calls << QStringLiteral("Record %1").arg(from);
         m_mode = Recording;

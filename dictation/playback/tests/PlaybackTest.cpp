@@ -253,6 +253,13 @@ TEST_F(PlaybackTest, PositionReportsWhilePlaying) {
     player.PlayFromTextPos(50, -1);
     EXPECT_EQ(player.Mode(), PlaybackControl::Playing);
     EXPECT_NEAR(player.Position(), 950, 1);
+    // Seek stops there and reports the word heard there; the player's tick leaves it in place.
+    ASSERT_TRUE(player.Seek(600));
+    EXPECT_EQ(player.Mode(), PlaybackControl::Stopped);
+    EXPECT_EQ(player.Position(), 600);
+    EXPECT_EQ(reports.back(), (Report{6, 6}));
+    player.TimerTick();
+    EXPECT_EQ(player.Position(), 600);
     player.Stop();
     EXPECT_EQ(player.Position(), 0);
     EXPECT_EQ(reports.back(), (Report{0, 0}));
