@@ -93,7 +93,6 @@ void EditorAndDictation::CloseDictationTask() {
 }
 
 void EditorAndDictation::ShowEditor(const QByteArray &reportMessage, const EditorFolders &folders) {
-    m_reportMessage = reportMessage;
     if (!m_wpForm) {
         m_wpForm = new TWPForm(folders, &m_sendQueue, m_messages, &m_window);
         m_wpForm->setWindowFlag(Qt::Window);
@@ -120,6 +119,10 @@ void EditorAndDictation::ShowEditor(const QByteArray &reportMessage, const Edito
                                               "You should Escape from this document and retry"));
         return;
     }
+    bringEditorForward();
+}
+
+void EditorAndDictation::bringEditorForward() {
     m_window.hide();
     m_wpForm->show();
     m_wpForm->raise();
@@ -137,7 +140,20 @@ void EditorAndDictation::WPEditButtonClick(const EditorFolders &folders) {
                            "Are you sure you wish to open Pendra anyway?"))) {
         return;
     }
-    ShowEditor(m_reportMessage, folders);
+    // A report the host waits for, or templates being edited, come to the front as they are.
+    if (m_wpForm && (m_wpForm->isVisible() || m_wpForm->HostAwaitsReport())) {
+        bringEditorForward();
+        return;
+    }
+    // Until the host answers an upload, the report may come back (a BEL) into the editor.
+    if (m_sendQueue.ResultTransferActive()) {
+        m_messages.warning(QStringLiteral("Orva"),
+                           QStringLiteral("An upload is already in progress. Please "
+                                          "wait until it has finished, then try again."));
+        return;
+    }
+    // No report is open: the templates, never a report the host is no longer waiting for.
+    ShowEditor(QByteArray(), folders);
 }
 
 void EditorAndDictation::SetDictationFactories(TwpAudioForm::PlayerFactory players,
@@ -199,6 +215,11 @@ void EditorAndDictation::connectEditorToDictation() {
             endMs = end;
             return true;
         });
+    m_wpForm->SetMoveDictationPlayer([audio](int ms) {
+        if (audio) {
+            audio->MovePlayerTo(ms);
+        }
+    });
 }
 
 void EditorAndDictation::OpenDictationTask(const QByteArray &reportMessage) {

@@ -25,11 +25,12 @@ public:
     EditorAndDictation(TOrvaMainForm &window, const MainWindowUi &ui, const TOrvaSettings &settings,
                        HostSendQueue &sendQueue, UserMessages &messages);
 
-    // Opens the editor on a report message (the host's, or the last one again) and hides the main
-    // window while the editor is up; `folders` serve the editor's first opening.
+    // Opens the editor on a report message (the host's, or an empty one for template editing) and
+    // hides the main window while the editor is up; `folders` serve the editor's first opening.
     void ShowEditor(const QByteArray &reportMessage, const EditorFolders &folders);
-    // "WP Editor Templates": the last report again, after a question when the editor's folders are
-    // not set.
+    // "WP Editor Templates", after a question when the editor's folders are not set: the editor as
+    // it is while it holds a report the host waits for (or templates being edited), else template
+    // editing.
     void WPEditButtonClick(const EditorFolders &folders);
     // The dictation window on an audio task message: opened through window modality when the task
     // says "KX_SHOWMODAL~1", never a nested event loop.
@@ -56,6 +57,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The editor in front, the main window hidden while it is up.
+    void bringEditorForward();
     TwpAudioForm &audioForm();
     // The editor reads the audio times of a dictation's text from the dictation window, once both
     // windows exist.
@@ -68,8 +71,6 @@ private:
     const TOrvaSettings &m_settings;
     HostSendQueue &m_sendQueue;
     UserMessages &m_messages;
-    // The report message buffer: the last report opened, opened again by WPEditButton.
-    QByteArray m_reportMessage;
     QPointer<TWPForm> m_wpForm;
     QPointer<TwpAudioForm> m_audioForm;
     TwpAudioForm::PlayerFactory m_audioPlayers;

@@ -228,11 +228,14 @@ void UserDriver::chooseMenu(const QStringList &path) {
     closeMenus();
 }
 
-void UserDriver::answerNextBox(const QString &button, std::function<void(QWidget *)> fill, int waitMs) {
+namespace {
+
+// Runs `act` on the next modal box once it shows (waiting at most `waitMs`), its text noted first.
+void onNextBox(std::function<void(QWidget *)> act, int waitMs) {
     auto *timer = new QTimer(qApp);
     auto waited = std::make_shared<int>(0);
     constexpr int kStepMs = 10;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, waited, button, fill, waitMs] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, waited, act, waitMs] {
         QWidget *box = QApplication::activeModalWidget();
         if (!box || !box->isVisible()) {
             if ((*waited += kStepMs) > waitMs) {
@@ -247,17 +250,38 @@ void UserDriver::answerNextBox(const QString &button, std::function<void(QWidget
             g_lastBoxText = m->text();
         else if (auto *label = box->findChild<QLabel *>())
             g_lastBoxText = label->text();
-        if (fill)
-            fill(box);
-        for (QAbstractButton *b : box->findChildren<QAbstractButton *>()) {
-            if (b->isVisible() && plain(b->text()) == plain(button)) {
-                QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
-                return;
-            }
-        }
-        qFatal("the box \"%s\" has no button \"%s\"", qPrintable(box->windowTitle()), qPrintable(button));
+        act(box);
     });
     timer->start(kStepMs);
+}
+
+} // namespace
+
+void UserDriver::answerNextBox(const QString &button, std::function<void(QWidget *)> fill, int waitMs) {
+    onNextBox(
+        [button, fill](QWidget *box) {
+            if (fill)
+                fill(box);
+            for (QAbstractButton *b : box->findChildren<QAbstractButton *>()) {
+                if (b->isVisible() && plain(b->text()) == plain(button)) {
+                    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+                    return;
+                }
+            }
+            qFatal("the box \"%s\" has no button \"%s\"", qPrintable(box->windowTitle()), qPrintable(button));
+        },
+        waitMs);
+}
+
+void UserDriver::dismissNextBox(Dismiss how, int waitMs) {
+    onNextBox(
+        [how](QWidget *box) {
+            if (how == Dismiss::Escape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->close();
+        },
+        waitMs);
 }
 
 QString UserDriver::lastBoxText() {

@@ -72,7 +72,10 @@ public:
     // most `waitMs`; the test fails in the box's own loop when it has no such button.
     static void answerNextBox(const QString &button, std::function<void(QWidget *box)> fill = {},
                               int waitMs = 10000);
-    // The text of the last box answered by answerNextBox (empty before one showed).
+    // Dismisses the next modal box without choosing a button: Escape, or its close box.
+    enum class Dismiss { Escape, CloseBox };
+    static void dismissNextBox(Dismiss how, int waitMs = 10000);
+    // The text of the last box answered by answerNextBox or dismissNextBox (empty before one showed).
     static QString lastBoxText();
 
 private:

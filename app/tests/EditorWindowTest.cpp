@@ -15,7 +15,9 @@
 #include "imaging/core/DllSP96.h"
 #include "imaging/detached/TDetachedImageForm.h"
 #include "platform/richtext/TWpBars.h"
+#include "platform/richtext/TWpRtf.h"
 #include "platform/richtext/TWpTextControl.h"
+#include "platform/settings/TRegistry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,13 +31,17 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <cmath>
 
 using orva::imaging::TDetachedImageForm;
 using orva::richtext::TWpDocument;
@@ -81,6 +87,15 @@ QString mainText(TWPForm *editor) {
     return TWpDocument::plainText(editor->ResultBox()->document().main());
 }
 
+// The main text of a template on disk.
+QString templateText(const QString &file) {
+    QFile f(file);
+    TWpDocument doc;
+    if (!f.open(QIODevice::ReadOnly) || !orva::richtext::readRtf(f.readAll(), doc).ok)
+        return QStringLiteral("(unreadable)");
+    return TWpDocument::plainText(doc.main());
+}
+
 } // namespace
 
 class EditorWindowTest : public QObject {
@@ -93,8 +108,9 @@ class EditorWindowTest : public QObject {
 
     TWPForm *editor() const { return m.form->findChild<TWPForm *>(); }
 
-    // The main window on a connected link, with the sample host's templates and abbreviations.
-    void start() {
+    // The main window on a connected link, with the sample host's templates and abbreviations; with
+    // `realBoxes` its questions are the boxes the user sees.
+    void start(bool realBoxes = false) {
         QSettings(QSettings::IniFormat, QSettings::UserScope, "Tessel", "OrvaVT4").clear();
         QSettings(QSettings::IniFormat, QSettings::UserScope, "Tessel", "OrvaVT").clear();
         m_link = new CursorNotingLink(LinkState::Connected);
@@ -104,7 +120,7 @@ class EditorWindowTest : public QObject {
                 "\nrtfabbreviationdirectory = " + source("tools/samplehost/abbreviations").toUtf8() +
                 "\nsourcedirectory = " + m_dir.filePath("share").toUtf8() +
                 "\nsubdirectory = ****....\nnoimagename = noimage.png",
-            m_link);
+            m_link, nullptr, realBoxes);
         m.form->SetDictationFactories([this] { return std::make_unique<FakePlayer>(m_player); }, {});
         QVERIFY(m.form->FormCreate());
         m.form->show();
@@ -296,6 +312,159 @@ private slots:
         m.form.reset(); // before the small disk goes
     }
 
+    // Escape on the "abandon changes?" box, or its close box, chooses nothing: the report stays open
+    // as typed and the host gets nothing, from ESC and from File > Exit. No on that box returns it.
+    void dismissedAbandonQuestionKeepsTheReport() {
+        start(true);
+        TWPForm *e = open(report());
+        QVERIFY(e);
+        UserDriver user(e);
+        user.type("Benign");
+        const QString typed = mainText(e);
+        const struct {
+            UserDriver::Dismiss how;
+            bool fromMenu;
+        } dismissals[] = {{UserDriver::Dismiss::Escape, false},
+                          {UserDriver::Dismiss::CloseBox, false},
+                          {UserDriver::Dismiss::Escape, true}};
+        for (const auto &d : dismissals) {
+            UserDriver::dismissNextBox(d.how);
+            if (d.fromMenu)
+                user.chooseMenu({"File", "Exit"});
+            else
+                user.press(Qt::Key_Escape);
+            QCOMPARE(UserDriver::lastBoxText(), QStringLiteral("Do you want to abandon changes?"));
+            QVERIFY(e->isVisible());
+            QCOMPARE(m.link->sent, QByteArray());
+            QCOMPARE(mainText(e), typed);
+        }
+        UserDriver::answerNextBox("No");
+        user.press(Qt::Key_Escape);
+        QTRY_VERIFY(!e->isVisible());
+        QVERIFY2(m.link->sent.startsWith('\x07') && m.link->sent.contains("Macroscopy: Benign"),
+                 m.link->sent.left(200).constData());
+        m.link->deliver("|");
+        QTRY_VERIFY(!m.form->SendQueue().ResultTransferActive());
+    }
+
+    // Templates, from the main window's WP button whenever no report is open: Close, Exit and the
+    // close box ask before a change goes; the box dismissed keeps editing, No saves the template
+    // (asking for a name when it has none), Yes drops the change. The file on disk says which.
+    void templateChangesAreAskedFor() {
+        start();
+        const QString file = m_dir.filePath("SKBX-copy.tpl");
+        const QString unnamed = m_dir.filePath("NEW.tpl");
+        QFile::remove(file);
+        QFile::remove(unnamed);
+        QVERIFY(QFile::copy(source("tools/samplehost/templates/SKBX.tpl"), file));
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        const QString original = templateText(file);
+        const QString question = QStringLiteral("Not Saved!|Do you want to abandon changes?");
+        UserDriver main(m.form.get());
+        auto editTemplate = [&](const QString &text) -> TWPForm * {
+            main.click("WPEditButton");
+            TWPForm *e = editor();
+            if (!e || !QTest::qWaitFor([e] { return e->isVisible(); }, 20000) || !e->TemplateEditing())
+                return nullptr;
+            UserDriver user(e);
+            // Save and Save As are on the tool bar while templates are edited.
+            if (!child<QToolButton>(e, "ToolButton14")->isVisible() ||
+                !child<QToolButton>(e, "saveasbutton")->isVisible())
+                return nullptr;
+            m.messages->chosenFiles << file;
+            user.chooseMenu({"File", "Open..."});
+            user.type(text);
+            return e;
+        };
+
+        // Close: dismissed keeps editing, then No saves.
+        TWPForm *e = editTemplate("Added ");
+        QVERIFY(e);
+        UserDriver user(e);
+        m.messages->asked.clear();
+        user.chooseMenu({"File", "Close"});
+        QCOMPARE(m.messages->asked, QStringList{question});
+        QCOMPARE(m.messages->askedButtons.last(), UserMessages::Buttons::YesNoCancel);
+        QVERIFY(e->isVisible());
+        QCOMPARE(templateText(file), original);
+        m.messages->replies << UserMessages::Answer::No;
+        user.chooseMenu({"File", "Close"});
+        QTRY_VERIFY(!e->isVisible());
+        const QString saved = templateText(file);
+        QVERIFY2(saved.contains("Added ") && saved != original, qPrintable(saved));
+
+        // Exit: Yes drops the change.
+        QCOMPARE(editTemplate("Dropped "), e);
+        m.messages->replies << UserMessages::Answer::Yes;
+        user.chooseMenu({"File", "Exit"});
+        QTRY_VERIFY(!e->isVisible());
+        QCOMPARE(templateText(file), saved);
+
+        // The close box: dismissed keeps editing, then No saves.
+        QCOMPARE(editTemplate("Kept "), e);
+        e->close();
+        QVERIFY(e->isVisible());
+        QCOMPARE(templateText(file), saved);
+        m.messages->replies << UserMessages::Answer::No;
+        e->close();
+        QTRY_VERIFY(!e->isVisible());
+        QVERIFY2(templateText(file).contains("Kept "), qPrintable(templateText(file)));
+
+        // A new template: No asks for its name and saves it there.
+        main.click("WPEditButton");
+        QTRY_VERIFY(e->isVisible());
+        user.type("New template");
+        m.messages->replies << UserMessages::Answer::No;
+        m.messages->chosenFiles << unnamed;
+        user.chooseMenu({"File", "Close"});
+        QTRY_VERIFY(!e->isVisible());
+        QCOMPARE(templateText(unnamed), QStringLiteral("New template"));
+        QVERIFY(m.link->sent.isEmpty());
+    }
+
+    // A report hides Save and Save As from the tool bar; the table list and the dictation player
+    // follow the report that is open.
+    void reportShowsNoSaveButtonsAndStartsItsOwnTableList() {
+        start();
+        TWPForm *e = open(report());
+        QVERIFY(e);
+        QVERIFY(!child<QToolButton>(e, "ToolButton14")->isVisible());
+        QVERIFY(!child<QToolButton>(e, "saveasbutton")->isVisible());
+        UserDriver user(e);
+        m.messages->answers << "2"
+                            << "2";
+        user.chooseMenu({"Table", "Table..."});
+        QCOMPARE(e->TableList().entries.size(), 1);
+        m.messages->replies << UserMessages::Answer::Yes; // abandon
+        user.press(Qt::Key_Escape);
+        QTRY_VERIFY(!e->isVisible());
+        QVERIFY(open(report()));
+        QCOMPARE(e->TableList().entries.size(), 0);
+    }
+
+    // A stored "Page Width" zoom: once the window has its size the page fills the control, and the
+    // control the width of its panel; a resize follows.
+    void storedPageWidthFillsThePanel() {
+        start();
+        TRegistry(kOrvaSettingsKey).WriteInteger(QStringLiteral("DefaultZoomFactor"), TWPForm::ZoomPageWidth);
+        TWPForm *e = open(report());
+        QVERIFY(e);
+        auto *panel = child<QWidget>(e, "ResultPanel");
+        const int scrollBar = e->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+            e->setGeometry(QRect(QPoint(0, 0), size));
+            QTRY_COMPARE(e->ResultBox()->ZoomFactor(), FitWidthZoom(panel->width(), scrollBar));
+            const int page = int(std::lround(794 * e->ResultBox()->ZoomFactor() / 100.0));
+            QCOMPARE(e->ResultBox()->width(), page + 20);
+            QVERIFY2(
+                e->ResultBox()->width() >= panel->width() - 2 * scrollBar,
+                qPrintable(
+                    QStringLiteral("control %1, panel %2").arg(e->ResultBox()->width()).arg(panel->width())));
+            QVERIFY(e->ResultBox()->geometry().right() < panel->width());
+        }
+        QVERIFY(child<QAction>(e, "ZoomPageWidth")->isChecked());
+    }
+
     // Play (button or double click) asks the host for what each entry needs.
     void playAsksTheHostForEachEntry() {
         start();
@@ -334,12 +503,19 @@ private slots:
     }
 
     // Part of a batched dictation's text inserted: the report returns the audio times of that part,
-    // read from the dictation window that plays the batch.
+    // read from the dictation window that plays the batch, and that window's player goes on from
+    // the end of the part.
     void insertedDictationReturnsItsAudioTimes() {
         start();
         m_player.msPerTextChar = 100;
+        const QString wave = m_dir.filePath("batch.wav");
+        QVERIFY(WriteEmptyGsmWave(wave));
+        QFile audio(wave);
+        QVERIFY(audio.open(QIODevice::ReadOnly));
         m.link->deliver(audioTask("KX_AUDIOTASK~PLAYBACK^KX_REQCODE~26/00124^KX_PROCCODE~SKBX"
-                                  "^KX_AUDIOJOBNUMBER~B1^KX_RECOGNISEDTEXT~alpha beta gamma"));
+                                  "^KX_AUDIOJOBNUMBER~B1^KX_RECOGNISEDTEXT~alpha beta gamma"
+                                  "^KX_AUDIOFILE~batch.wav^KX_AUDIODATA~" +
+                                  audio.readAll().toBase64()));
         QTRY_VERIFY(m.form->AudioForm() && m.form->AudioForm()->isVisible());
         TWPForm *e = open(report("^KX_AUDIOTEXTINFO~B1\\8\\SKBX\\Batch\\B\\alpha beta gamma"));
         QVERIFY(e);
@@ -350,6 +526,12 @@ private slots:
         c.setPosition(10, QTextCursor::KeepAnchor);
         memo->setTextCursor(c);
         user.click("BtnInsText");
+        // The dictation window's player waits at the end of the part taken: Play goes on from there.
+        TwpAudioForm *w = m.form->AudioForm();
+        QCOMPARE(w->Player()->Position(), 1000);
+        QCOMPARE(child<QSlider>(w, "pbPlayBack")->value(), 1000);
+        UserDriver(w).click("btnPlay");
+        QCOMPARE(m_player.calls.last(), QStringLiteral("Play 1000"));
         user.pressIn(e->ResultBox(), Qt::Key_F10);
         QVERIFY2(m.link->sent.contains("*^KX_RETURNCONF~C1\r\n^KX_AUDIOFILEPOS~600;1000"),
                  m.link->sent.constData());

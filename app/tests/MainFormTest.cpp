@@ -235,10 +235,11 @@ private slots:
         editor->close();
         QVERIFY(m.form->isVisible());
 
-        // The tool button opens the last report again.
+        // The report is closed: the tool button opens the templates, not that report again.
         child<QToolButton>(m.form.get(), "WPEditButton")->click();
         QVERIFY(editor->isVisible());
-        QCOMPARE(editor->ReportRecord().GetReqCode(), QByteArray("R4"));
+        QVERIFY(editor->TemplateEditing());
+        QCOMPARE(editor->ReportRecord().GetReqCode(), QByteArray());
         QVERIFY(m.messages->asked.isEmpty());
     }
 

@@ -199,6 +199,66 @@ private slots:
             QTRY_VERIFY(!s.form->SendQueue().ResultTransferActive());
         }
     }
+
+    // After a BEL, File > Recover Last reloads the report as that report (its patient, its letterhead,
+    // the recovery copy as its body), and F10 files it with the host.
+    void recoverLastAfterABelIsFiled() {
+        Session s(script(
+            {report(), {{"receive_upload", QString()}, {"reply", "bel"}}, {{"receive_upload", QString()}}}));
+        TWPForm *editor = s.openEditor();
+        QVERIFY(editor);
+        UserDriver user(editor);
+        user.type("Edited");
+        user.press(Qt::Key_F10);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.messages->shown.filter("Transfer failure").isEmpty(), 5000);
+        user.activate();
+        user.chooseMenu({"File", "Recover Last"});
+        QVERIFY(!editor->TemplateEditing());
+        QVERIFY2(mainText(editor).contains("Edited"), qPrintable(mainText(editor)));
+        QVERIFY(editor->findChild<QLabel *>(QStringLiteral("PATIENTStatic"))->text().startsWith("Mr Brown"));
+        QVERIFY(editor->ResultBox()->document().header()->toPlainText().contains("ORVA SAMPLE LABORATORY"));
+        user.press(Qt::Key_F10);
+        QTRY_COMPARE_WITH_TIMEOUT(s.events("upload").size(), 2, 20000);
+        QVERIFY(s.events("upload").at(1).value("ok").toBool());
+        const QByteArray filed = readFile(s.dir.filePath("upload-2.txt"));
+        QVERIFY2(filed.contains("Edited"), filed.constData());
+        QVERIFY(s.messages->shown.filter("The template did not save").isEmpty());
+        QTRY_VERIFY(!s.form->SendQueue().ResultTransferActive());
+    }
+
+    // WP at the host's menu after a report was filed opens the templates, not that report: F10 there
+    // types nothing into the host's menu and leaves no transfer on the screen.
+    void wpAtTheMenuSendsNothing() {
+        Session s;
+        QVERIFY(openMenuReport(s));
+        TWPForm *editor = s.editor();
+        press(editor, Qt::Key_F10);
+        QTRY_VERIFY_WITH_TIMEOUT(s.screenShows("[221] 'REPORT 26/00124*SKBX' filed."), 20000);
+        QTRY_VERIFY(!s.form->SendQueue().ResultTransferActive());
+        const qsizetype linesBefore = s.events("line").size();
+
+        UserDriver(s.form.get()).click("WPEditButton");
+        QTRY_VERIFY(editor->isVisible());
+        QVERIFY(editor->TemplateEditing());
+        QCOMPARE(editor->findChild<QLabel *>(QStringLiteral("PATIENTStatic"))->text(),
+                 TWPForm::NoTemplateText);
+        UserDriver user(editor);
+        user.type("Notes");
+        user.press(Qt::Key_F10); // asks where to save the new template; the user cancels
+        QCOMPARE(s.messages->fileDialogs.size(), 1);
+        QVERIFY(s.messages->fileDialogs.first().startsWith("save|Save As|"));
+        QVERIFY(editor->isVisible());
+        QCOMPARE(mainText(editor), QStringLiteral("Notes"));
+        QVERIFY(child<QFrame>(s.form.get(), "TransferPanel")->isHidden());
+
+        // The next line the host reads is the user's own, with nothing before it.
+        s.link()->Send("4\r");
+        QTRY_VERIFY_WITH_TIMEOUT(s.events("line").size() > linesBefore, 20000);
+        QCOMPARE(s.events("line").size(), linesBefore + 1);
+        QCOMPARE(s.events("line").last().value("text").toString(), QStringLiteral("4"));
+        QCOMPARE(s.events("upload").size(), 1);
+    }
 };
 
 QTEST_MAIN(ReportUploadIntegrationTest)

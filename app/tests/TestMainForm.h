@@ -30,13 +30,17 @@ inline QString writeTestSetup(const QString &folder, const QByteArray &text,
 }
 
 // `link` is what the window talks to; `fake` is the test's view of it (the same object unless the
-// test puts something between them).
+// test puts something between them). With `realBoxes` the window shows its own boxes, which the test
+// answers as the user does (UserDriver), and `messages` stays null.
 inline TestMainForm makeTestMainForm(const QString &folder, const QByteArray &setup, FakeHostLink *fake,
-                                     HostLink *link = nullptr) {
+                                     HostLink *link = nullptr, bool realBoxes = false) {
     TestMainForm m;
     m.link = fake;
-    auto messages = std::make_unique<RecordingMessages>();
-    m.messages = messages.get();
+    std::unique_ptr<RecordingMessages> messages;
+    if (!realBoxes) {
+        messages = std::make_unique<RecordingMessages>();
+        m.messages = messages.get();
+    }
     m.form = std::make_unique<TOrvaMainForm>(QStringList{"orva", writeTestSetup(folder, setup)},
                                              link ? link : fake, std::move(messages));
     return m;

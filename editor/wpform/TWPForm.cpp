@@ -117,8 +117,8 @@ void TWPForm::FormCreate() {
     m_saveAsButton = new QToolButton(bar);
     m_saveAsButton->setObjectName(QStringLiteral("saveasbutton"));
     m_saveAsButton->setDefaultAction(m_saveAs1);
-    bar->addWidget(m_saveButton);
-    bar->addWidget(m_saveAsButton);
+    m_saveButtonPlace = bar->addWidget(m_saveButton);
+    m_saveAsButtonPlace = bar->addWidget(m_saveAsButton);
     layout->addWidget(bar);
     m_wpButtonBar = new orva::richtext::TWpButtonBar(this);
     m_wpButtonBar->setObjectName(QStringLiteral("WpButtonBar"));
@@ -313,8 +313,14 @@ void TWPForm::placeResultBox() {
 }
 
 bool TWPForm::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_resultPanel && m_resultBox && event->type() == QEvent::Resize)
-        placeResultBox();
+    if (watched == m_resultPanel && m_resultBox && event->type() == QEvent::Resize) {
+        // The page width follows the panel: the stored setting is read before the window has its
+        // size, and the user may resize it at any time.
+        if (m_fitToWidth)
+            SetZoom(ZoomPageWidth);
+        else
+            placeResultBox();
+    }
     if (watched == m_abbreviationListBox && event->type() == QEvent::KeyPress)
         return abbreviationListKey(static_cast<QKeyEvent *>(event));
     return QWidget::eventFilter(watched, event);
@@ -338,8 +344,8 @@ void TWPForm::writeLastMessage() {
 void TWPForm::showSaveButtons(bool show) {
     m_save1->setEnabled(show);
     m_saveAs1->setEnabled(show);
-    m_saveButton->setVisible(show);
-    m_saveAsButton->setVisible(show);
+    m_saveButtonPlace->setVisible(show);
+    m_saveAsButtonPlace->setVisible(show);
 }
 
 bool TWPForm::RecoverLast(const QString &recoveryFile) {
@@ -351,6 +357,7 @@ bool TWPForm::RecoverLast(const QString &recoveryFile) {
 bool TWPForm::LoadReport() {
     ++m_generation;
     m_reportOpen = true;
+    m_tableList.entries.clear();
     // A dictation paused in the last report goes on from there in this one.
     TAudioFilePositions &positions = AudioFilePositions();
     if (positions.AudioFilePosEnd != 0)
@@ -402,6 +409,8 @@ bool TWPForm::LoadReport() {
     loadLetterhead();
 
     m_resultBox->ActivateHeaderFooter(orva::richtext::PartMain);
+    // The letterhead's tables are not the report's.
+    m_tableList.entries.clear();
     m_resultBox->setSelStart(0);
     m_resultBox->setSelLength(m_resultBox->Text().size());
     bool bodyLoaded = false;

@@ -140,8 +140,11 @@ public:
     // leaves, F2 expands.
     void ResultBoxKeyDown(int &key, Qt::KeyboardModifiers shift);
     // The host failed or lost the upload: the last saved copy is loaded again, shown and flagged as
-    // changed, so that the user returns it again. False (the editor untouched) when there is none.
+    // changed, so that the user returns it again; the report's message comes back with it, so that
+    // "Recover Last" reloads it as that report. False (the editor untouched) when there is none.
     bool ReloadLastReport();
+    // A report is open and the host waits for its answer (the upload or one ESC).
+    bool HostAwaitsReport() const { return m_reportOpen && !m_templateEditing; }
     // The recovery copy of the open report: "recover." + request and procedure code + ".txc".
     QString RecoveryFilePath() const;
     // The report's editing area, for what works on the document beside the editor.
@@ -209,6 +212,8 @@ public:
     using DictationTimesLookup =
         std::function<bool(const QByteArray &job, int selStart, int selEnd, int &startMs, int &endMs)>;
     void SetDictationTimes(DictationTimesLookup times) { m_dictationTimes = std::move(times); }
+    // Moves the dictation window's player to an audio time (ms), where the next play goes on.
+    void SetMoveDictationPlayer(std::function<void(int ms)> move) { m_moveDictationPlayer = std::move(move); }
 
 signals:
     // The report was returned or abandoned and the editor hidden: the main window takes over.
@@ -255,7 +260,7 @@ private:
     void insertPictureDialog();
     bool printPages(int pages, const PrintJobFactory &newPrintJob);
     void openTemplateDialog();
-    void saveTemplateAsDialog();
+    bool saveTemplateAsDialog();
     void loadAbbreviationFileDialog();
     void showAbbreviationList();
     void writeRegistry(bool options);
@@ -286,11 +291,17 @@ private:
     MarkupProgress conversionProgress();
     bool writeReportCopies();
     bool saveTemplate();
+    // Save and F10 in template editing; false (the user told) when nothing was saved.
+    bool saveTemplateCommand();
+    // Asks about a changed template; true when it may close (dropped, or saved).
+    bool templateMayClose();
     // A failed save offers one more attempt; the document stays marked as changed either way.
     bool saveOrAsk(const QString &caption, const std::function<bool()> &save);
     QByteArray value(const char *name) const { return m_reportRecord.GetValue(name); }
 
     QByteArray m_receivedReportText;
+    // The message of the report last returned: a failed upload brings it back with the report.
+    QByteArray m_returnedReportText;
     TReportRecord m_reportRecord;
     bool m_templateEditing = false;
     bool m_recoverPending = false;
@@ -321,6 +332,7 @@ private:
     std::function<void(const QString &file)> m_showInImageControl;
     std::function<QSize(const QString &file)> m_measurePicture;
     DictationTimesLookup m_dictationTimes;
+    std::function<void(int ms)> m_moveDictationPlayer;
 
     // The dictation panel (object names "TreePanel", "lvAudioRecs", "TextMemo", "sbPlayAudio",
     // "BtnInsText").
@@ -350,6 +362,8 @@ private:
     // the abbreviation list shown beside the document ("abrevlistbox").
     QToolButton *m_saveButton = nullptr;
     QToolButton *m_saveAsButton = nullptr;
+    // A widget on a tool bar shows and hides through the action the bar gave it.
+    QAction *m_saveButtonPlace = nullptr, *m_saveAsButtonPlace = nullptr;
     QListWidget *m_abbreviationListBox = nullptr;
     QAction *m_openAction = nullptr, *m_recoverAction = nullptr, *m_cutAction = nullptr,
             *m_pasteAction = nullptr, *m_deleteFieldAction = nullptr, *m_cursorMarkAction = nullptr;

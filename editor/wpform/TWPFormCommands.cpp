@@ -76,10 +76,7 @@ void TWPForm::createCommands(QToolBar *bar) {
     m_openAction = command(file, "Open1", QStringLiteral("&Open..."), [this] { openTemplateDialog(); });
     file->addAction(m_save1);
     file->addAction(m_saveAs1);
-    connect(m_save1, &QAction::triggered, this, [this] {
-        if (!SaveReportFiles())
-            m_messages.error(QStringLiteral("Save Template"), QStringLiteral("The template did not save"));
-    });
+    connect(m_save1, &QAction::triggered, this, [this] { saveTemplateCommand(); });
     connect(m_saveAs1, &QAction::triggered, this, [this] { saveTemplateAsDialog(); });
     m_recoverAction = command(file, "RecoverLast1", QStringLiteral("&Recover Last"), [this] {
         if (QFile::exists(RecoveryFilePath()))
@@ -546,12 +543,11 @@ bool TWPForm::SaveTemplateAs(const QString &path) {
     return true;
 }
 
-void TWPForm::saveTemplateAsDialog() {
+bool TWPForm::saveTemplateAsDialog() {
     const QString file =
         m_messages.saveFileName(QStringLiteral("Save As"), local(m_folders.TemplateDirectory),
                                 QStringLiteral("Result templates (*.tpl);;Word documents (*.doc)"));
-    if (!file.isEmpty())
-        SaveTemplateAs(file);
+    return !file.isEmpty() && SaveTemplateAs(file);
 }
 
 bool TWPForm::LoadAbbreviationFile(const QString &path) {
@@ -596,6 +592,8 @@ void TWPForm::CloseTemplate() {
         ExitEditor();
         return;
     }
+    if (!templateMayClose())
+        return;
     m_resultBox->ClearDocument();
     m_templateFileName.clear();
     m_patientStatic->setText(NoTemplateText);

@@ -169,6 +169,9 @@ bool TWPForm::BtnInsTextClick() {
             if (m_dictationTimes(r.Name, memo.selectionStart(), memo.selectionEnd(), start, end)) {
                 AudioFilePositions().AudioFilePosStart = start;
                 AudioFilePositions().AudioFilePosEnd = end;
+                // The batch plays on from the end of what was typed.
+                if (m_moveDictationPlayer)
+                    m_moveDictationPlayer(end);
             }
         }
     } else {

@@ -212,6 +212,7 @@ void TWPForm::FinishReport() {
             keepReport();
             return;
         }
+        m_returnedReportText = m_receivedReportText;
     } else {
         if (!m_templateEditing)
             sendEscape();
@@ -253,18 +254,45 @@ void TWPForm::LeaveReport() {
     if (m_finishing || m_lookupActive)
         return;
     if (m_templateEditing) {
-        if (m_reportChanged && !m_messages.yesNo(kAbandonCaption, kAbandonText) && !saveTemplate()) {
-            m_messages.error(QStringLiteral("Save Template"), QStringLiteral("The template did not save"));
-            return;
-        }
-        FinishReport();
+        if (templateMayClose())
+            FinishReport();
         return;
     }
     if (uploadInProgress())
         return;
-    if (m_reportChanged)
-        m_abandonReport = m_messages.yesNo(kAbandonCaption, kAbandonText);
+    if (m_reportChanged) {
+        const UserMessages::Answer answer = m_messages.yesNoCancel(kAbandonCaption, kAbandonText);
+        // A question dismissed (Escape, its close box) chose nothing: the report stays open as it is.
+        if (answer == UserMessages::Answer::Cancel)
+            return;
+        m_abandonReport = answer == UserMessages::Answer::Yes;
+    }
     FinishReport();
+}
+
+// Changes to a template are dropped (Yes), saved (No) or kept open (the question dismissed), the
+// same question as for a report.
+bool TWPForm::templateMayClose() {
+    if (!m_reportChanged)
+        return true;
+    switch (m_messages.yesNoCancel(kAbandonCaption, kAbandonText)) {
+    case UserMessages::Answer::Yes:
+        return true;
+    case UserMessages::Answer::No:
+        return saveTemplateCommand();
+    default:
+        return false;
+    }
+}
+
+bool TWPForm::saveTemplateCommand() {
+    // A template not yet named is saved under the name the user gives it.
+    if (m_templateEditing && m_templateFileName.isEmpty())
+        return saveTemplateAsDialog();
+    if (SaveReportFiles())
+        return true;
+    m_messages.error(QStringLiteral("Save Template"), QStringLiteral("The template did not save"));
+    return false;
 }
 
 QString TWPForm::RecoveryFilePath() const {
@@ -369,6 +397,7 @@ bool TWPForm::ReloadLastReport() {
                              m_lastError + QStringLiteral("\r\nIts recovery copy is ") + RecoveryFilePath());
         return false;
     }
+    m_receivedReportText = m_returnedReportText;
     m_reportChanged = true;
     m_reportOpen = true;
     show();
@@ -488,8 +517,7 @@ void TWPForm::ExpandAbbreviation(bool fromKeyboard) {
 
 void TWPForm::returnKey() {
     if (m_templateEditing) {
-        if (!SaveReportFiles())
-            m_messages.error(QStringLiteral("Save Template"), QStringLiteral("The template did not save"));
+        saveTemplateCommand();
         return;
     }
     m_abandonReport = false;

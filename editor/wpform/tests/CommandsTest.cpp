@@ -467,6 +467,7 @@ private slots:
         e->select(e->box()->Text().size(), 0);
         e->box()->setSelText(QStringLiteral(" more"));
         e->form->SetReportChanged(true);
+        e->shown.replies = {UserMessages::Answer::No};
         e->run("Exit1");
         QCOMPARE(e->shown.asked.last(), QStringLiteral("Not Saved!|Do you want to abandon changes?"));
         QVERIFY(e->queue.ResultTransferActive());

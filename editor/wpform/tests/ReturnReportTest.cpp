@@ -302,8 +302,11 @@ private slots:
         auto e = open("KX_REQCODE~R6");
         QVERIFY(e->form->TemplateEditing());
         type(*e->form, "Template text");
-        key(*e->form, Qt::Key_F10); // no template open: nothing to save into
-        QCOMPARE(e->shown.shown.last(), QStringLiteral("Save Template|The template did not save"));
+        key(*e->form, Qt::Key_F10); // no template open: asks for a name, and the user cancels
+        QCOMPARE(e->shown.fileDialogs.size(), 1);
+        QVERIFY(e->shown.fileDialogs.first().startsWith("save|Save As|"));
+        QVERIFY(e->shown.shown.isEmpty());
+        QVERIFY(e->form->ReportChanged());
         e->form->SetTemplateFileName(m_dir.filePath("templates/NEW.tpl"));
         key(*e->form, Qt::Key_F10);
         TWpDocument saved;
