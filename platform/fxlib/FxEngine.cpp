@@ -192,9 +192,17 @@ DibBlock ScaleDib(const DibBlock &dib, int width, int height, const Progress &pr
 namespace {
 
 // A scaled copy at the source's depth, nearest pixel; used to make pixels square.
+// Nearest-pixel scaling at the picture's own depth, each pixel taken from the source pixel under
+// its centre. Centres make it even-handed: a picture stretched and brought back to its size (either
+// way round, turned or not) is the picture it was, pixel for pixel.
 DibBlock scaledCopy(const DibBlock &dib, int width, int height, const Progress &progress) {
     const int sw = dib.width();
     const int sh = dib.height();
+    const auto from = [](int at, int source, int size) {
+        const std::int64_t centre =
+            (2 * static_cast<std::int64_t>(at) + 1) * source / (2 * static_cast<std::int64_t>(size));
+        return std::min(source - 1, static_cast<int>(centre));
+    };
     DibBlock out = DibBlock::create(width, height, dib.bitCount(), dib.numColors());
     if (!out || !progress.step(0))
         return {};
@@ -202,11 +210,11 @@ DibBlock scaledCopy(const DibBlock &dib, int width, int height, const Progress &
     scaleResolution(out, dib, width, height);
     const int bytes = dib.bitCount() / 8;
     for (int y = 0; y < height; ++y) {
-        const int sy = std::min(sh - 1, static_cast<int>(static_cast<std::int64_t>(y) * sh / height));
+        const int sy = from(y, sh, height);
         const std::uint8_t *src = dib.scanLine(sy);
         std::uint8_t *dst = out.scanLine(y);
         for (int x = 0; x < width; ++x) {
-            const int sx = std::min(sw - 1, static_cast<int>(static_cast<std::int64_t>(x) * sw / width));
+            const int sx = from(x, sw, width);
             if (bytes >= 2)
                 std::memcpy(dst + x * bytes, src + sx * bytes, static_cast<std::size_t>(bytes));
             else

@@ -18,7 +18,8 @@ using orva::imageio::Progress;
 DibBlock ScaleDib(const DibBlock &dib, int width, int height, const Progress &progress = {});
 
 // Gray copy at exactly width x height. levels 16 gives a 4-bit DIB, 256 an 8-bit one; smooth adds a
-// 3x3 smoothing pass. levels 0 keeps the depth (a 1-bit source gives a 1-bit scaled copy).
+// 3x3 smoothing pass. levels 0 keeps the depth (a 1-bit source gives a 1-bit scaled copy), each
+// pixel the nearest one's: a stretch brought back to the size it had is undone exactly.
 DibBlock ScaleToGray(const DibBlock &dib, int levels, bool smooth, int width, int height,
                      const Progress &progress = {});
 

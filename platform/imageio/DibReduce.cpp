@@ -22,14 +22,17 @@ struct Target {
     QHash<QRgb, int> exact;
     enum Kind { Exact, Gray, Lut } kind = Lut;
     int grayLevels = 0;
+    bool lightFirst = false;       // gray levels from white down
     std::vector<std::uint8_t> lut; // 15-bit colour to nearest table index
 
     int nearest(QRgb c) const {
         switch (kind) {
         case Exact:
             return exact.value(c & 0xFFFFFF, 0);
-        case Gray:
-            return std::clamp((gray(c) * (grayLevels - 1) + 127) / 255, 0, grayLevels - 1);
+        case Gray: {
+            const int level = std::clamp((gray(c) * (grayLevels - 1) + 127) / 255, 0, grayLevels - 1);
+            return lightFirst ? grayLevels - 1 - level : level;
+        }
         case Lut:
             break;
         }
@@ -279,6 +282,56 @@ DibBlock reduceDib(const DibBlock &src, int bits, int dither, const Progress &pr
         }
     }
     progress.step(100);
+    return out;
+}
+
+DibBlock mapDibToTable(const DibBlock &src, int bits, const QVector<QRgb> &table) {
+    if (src.isNull() || (bits != 1 && bits != 4 && bits != 8) || table.isEmpty() ||
+        table.size() > (1 << bits))
+        return {};
+    const int n = static_cast<int>(table.size());
+    const QVector<QRgb> rising = grayTarget(std::max(2, n)).table;
+    const QVector<QRgb> falling(rising.rbegin(), rising.rend());
+    const auto sameColours = [&table](const QVector<QRgb> &other) {
+        for (qsizetype i = 0; i < table.size(); ++i)
+            if ((table[i] & 0xFFFFFF) != (other[i] & 0xFFFFFF))
+                return false;
+        return true;
+    };
+    Target target;
+    if (n >= 2 && (sameColours(rising) || sameColours(falling))) {
+        target = grayTarget(n);
+        target.lightFirst = !sameColours(rising);
+    } else {
+        target.table = table;
+        target.buildLut();
+    }
+    DibBlock out = DibBlock::create(src.width(), src.height(), bits, static_cast<int>(table.size()));
+    if (!out)
+        return {};
+    out.setResolution(src.xPelsPerMeter(), src.yPelsPerMeter());
+    out.setColorTable(table);
+    // A palette picture's colours are each looked up once.
+    std::vector<int> byIndex;
+    if (src.bitCount() <= 8)
+        for (int i = 0; i < std::max(1, src.numColors()); ++i)
+            byIndex.push_back(target.nearest(src.color(i)));
+    for (int y = 0; y < src.height(); ++y) {
+        const std::uint8_t *row = src.scanLine(y);
+        for (int x = 0; x < src.width(); ++x) {
+            int index = 0;
+            if (src.bitCount() == 24 || src.bitCount() == 32) {
+                const int b = src.bitCount() / 8;
+                index = target.nearest(qRgb(row[b * x + 2], row[b * x + 1], row[b * x]));
+            } else if (src.bitCount() <= 8) {
+                const int i = dibIndex(src, x, y);
+                index = i < static_cast<int>(byIndex.size()) ? byIndex[static_cast<std::size_t>(i)] : 0;
+            } else {
+                index = target.nearest(dibPixel(src, x, y));
+            }
+            setDibIndex(out, x, y, index);
+        }
+    }
     return out;
 }
 

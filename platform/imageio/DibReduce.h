@@ -25,6 +25,10 @@ enum ReduceMethod {
 DibBlock reduceDibColors(const DibBlock &src, int bits, int maxColors, int method,
                          const Progress &progress = {}, bool *stopped = nullptr);
 
+// The picture at 1, 4 or 8 bits with exactly these colours (at most 1 << bits of them), each pixel
+// given the nearest one, without dither: a form's edges stay sharp when it goes back to 1 bit.
+DibBlock mapDibToTable(const DibBlock &src, int bits, const QVector<QRgb> &table);
+
 // Brings a decoded picture to the depth a caller asked for: 0 keeps it, higher depths promote,
 // lower depths reduce. Returns false (and leaves dib alone) when no conversion exists.
 bool applyWantedBits(DibBlock &dib, int bits, bool dither);

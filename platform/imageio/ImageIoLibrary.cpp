@@ -189,7 +189,9 @@ QString detectType(const Bytes &head, const QString &file) {
         return QStringLiteral("GIF");
     if (n >= 2 && p[0] == 0xFF && p[1] == 0xD8)
         return QStringLiteral("JPEG");
-    if (n >= 4 && (std::memcmp(p, "II*\0", 4) == 0 || std::memcmp(p, "MM\0*", 4) == 0))
+    // Classic TIFF ("*", version 42) and BigTIFF ("+", version 43) alike.
+    if (n >= 4 && (std::memcmp(p, "II*\0", 4) == 0 || std::memcmp(p, "MM\0*", 4) == 0 ||
+                   std::memcmp(p, "II+\0", 4) == 0 || std::memcmp(p, "MM\0+", 4) == 0))
         return QStringLiteral("TIFF");
     if (n >= 4 && (std::memcmp(p, "%!PS", 4) == 0 || std::memcmp(p, "\xC5\xD0\xD3\xC6", 4) == 0))
         return QStringLiteral("EPS");
@@ -300,27 +302,7 @@ std::int16_t fileinfo(const QString &file, FileInfo &info) {
         info.bitsPerPixel = page.bitsPerPixel;
         info.xDpi = static_cast<int>(page.xDpi + 0.5);
         info.yDpi = static_cast<int>(page.yDpi + 0.5);
-        switch (page.compression) {
-        case 1:
-            break;
-        case 2:
-            info.compressionName = QStringLiteral("CCITT3");
-            break;
-        case 3:
-            info.compressionName = QStringLiteral("FAXCCITT3");
-            break;
-        case 4:
-            info.compressionName = QStringLiteral("FAXCCITT4");
-            break;
-        case 5:
-            info.compressionName = QStringLiteral("LZW");
-            break;
-        case 32773:
-            info.compressionName = QStringLiteral("PACKBITS");
-            break;
-        default:
-            info.compressionName = QStringLiteral("UNKNOWN");
-        }
+        info.compressionName = tiffCompressionName(page.compression);
         return kOk;
     }
     DibBlock dib;
@@ -375,33 +357,31 @@ std::int16_t getdxfinfo(const QString &file, DxfInfo &info) {
     return dxfExtents(file, info.minX, info.minY, info.maxX, info.maxY);
 }
 
-std::int16_t writetiffiledib(const QString &file, std::uint16_t compression, int append, const DibBlock &dib,
+std::int16_t writetiffiledib(const QString &file, const TiffForm &form, int append, const DibBlock &dib,
                              std::int16_t further, const Progress &progress) {
     if (!append) {
         // A new file (or one written over whole): nothing of the old one is read.
         Bytes data;
-        const std::int16_t code = writetiffiledibstream(data, compression, 0, dib, further, progress);
+        const std::int16_t code = writetiffiledibstream(data, form, 0, dib, further, progress);
         return code == kOk ? writeFileAtomic(file, data, progress) : code;
     }
     return rewrite(
-        file, true,
-        [&](Bytes &data) { return writetiffiledibstream(data, compression, 1, dib, further, progress); },
+        file, true, [&](Bytes &data) { return writetiffiledibstream(data, form, 1, dib, further, progress); },
         progress);
 }
 
-std::int16_t writetiffiledibpage(const QString &file, std::uint16_t compression, int page,
-                                 const DibBlock &dib, std::int16_t, const Progress &progress) {
+std::int16_t writetiffiledibpage(const QString &file, const TiffForm &form, int page, const DibBlock &dib,
+                                 std::int16_t, const Progress &progress) {
     return rewrite(
-        file, true, [&](Bytes &data) { return tiffInsertPage(data, page, dib, compression, progress); },
-        progress);
+        file, true, [&](Bytes &data) { return tiffInsertPage(data, page, dib, form, progress); }, progress);
 }
 
-std::int16_t writetiffiledibpagereplace(const QString &file, std::uint16_t compression, int page,
+std::int16_t writetiffiledibpagereplace(const QString &file, const TiffForm &form, int page,
                                         const DibBlock &dib, std::int16_t further, const Progress &progress) {
     return rewrite(
         file, false,
         [&](Bytes &data) {
-            return writetiffiledibpagereplacestream(data, compression, page, dib, further, progress);
+            return writetiffiledibpagereplacestream(data, form, page, dib, further, progress);
         },
         progress);
 }
@@ -415,23 +395,23 @@ std::int16_t packtiff(const QString &file, const Progress &progress) {
         file, false, [&](Bytes &data) { return tiffPack(data, progress); }, progress);
 }
 
-std::int16_t writetiffiledibstream(Bytes &block, std::uint16_t compression, int append, const DibBlock &dib,
+std::int16_t writetiffiledibstream(Bytes &block, const TiffForm &form, int append, const DibBlock &dib,
                                    std::int16_t, const Progress &progress) {
     Bytes result = append ? block : Bytes();
-    const std::int16_t code = tiffAppendPage(result, dib, compression, progress);
+    const std::int16_t code = tiffAppendPage(result, dib, form, progress);
     if (code == kOk)
         block = std::move(result);
     return code;
 }
 
-std::int16_t writetiffiledibpagereplacestream(Bytes &block, std::uint16_t compression, int page,
+std::int16_t writetiffiledibpagereplacestream(Bytes &block, const TiffForm &form, int page,
                                               const DibBlock &dib, std::int16_t, const Progress &progress) {
-    return tiffReplacePage(block, page, dib, compression, progress);
+    return tiffReplacePage(block, page, dib, form, progress);
 }
 
-std::int16_t writetiffiledibpagestream(Bytes &block, std::uint16_t compression, int page, const DibBlock &dib,
+std::int16_t writetiffiledibpagestream(Bytes &block, const TiffForm &form, int page, const DibBlock &dib,
                                        std::int16_t, const Progress &progress) {
-    return tiffInsertPage(block, page, dib, compression, progress);
+    return tiffInsertPage(block, page, dib, form, progress);
 }
 
 std::int16_t deletepagestream(Bytes &block, int page) {

@@ -64,21 +64,21 @@ std::int16_t getinfostream(const Bytes &block, int page, TiffPageInfo &info);
 std::int16_t getdxfinfo(const QString &file, DxfInfo &info);
 
 // TIFF pages. "further" is passed through by the callers and not used by this library.
-std::int16_t writetiffiledib(const QString &file, std::uint16_t compression, int append, const DibBlock &dib,
+std::int16_t writetiffiledib(const QString &file, const TiffForm &form, int append, const DibBlock &dib,
                              std::int16_t further, const Progress &progress = {});
-std::int16_t writetiffiledibpage(const QString &file, std::uint16_t compression, int page,
-                                 const DibBlock &dib, std::int16_t further, const Progress &progress = {});
-std::int16_t writetiffiledibpagereplace(const QString &file, std::uint16_t compression, int page,
+std::int16_t writetiffiledibpage(const QString &file, const TiffForm &form, int page, const DibBlock &dib,
+                                 std::int16_t further, const Progress &progress = {});
+std::int16_t writetiffiledibpagereplace(const QString &file, const TiffForm &form, int page,
                                         const DibBlock &dib, std::int16_t further,
                                         const Progress &progress = {});
 std::int16_t deletepage(const QString &file, int page);
 std::int16_t packtiff(const QString &file, const Progress &progress = {});
-std::int16_t writetiffiledibstream(Bytes &block, std::uint16_t compression, int append, const DibBlock &dib,
+std::int16_t writetiffiledibstream(Bytes &block, const TiffForm &form, int append, const DibBlock &dib,
                                    std::int16_t further, const Progress &progress = {});
-std::int16_t writetiffiledibpagereplacestream(Bytes &block, std::uint16_t compression, int page,
+std::int16_t writetiffiledibpagereplacestream(Bytes &block, const TiffForm &form, int page,
                                               const DibBlock &dib, std::int16_t further,
                                               const Progress &progress = {});
-std::int16_t writetiffiledibpagestream(Bytes &block, std::uint16_t compression, int page, const DibBlock &dib,
+std::int16_t writetiffiledibpagestream(Bytes &block, const TiffForm &form, int page, const DibBlock &dib,
                                        std::int16_t further, const Progress &progress = {});
 std::int16_t deletepagestream(Bytes &block, int page);
 std::int16_t packtiffstream(Bytes &block, const Progress &progress = {});

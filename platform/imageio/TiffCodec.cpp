@@ -4,6 +4,7 @@
 
 #include "platform/imageio/Codecs.h"
 #include "platform/imageio/DibConvert.h"
+#include "platform/imageio/DibReduce.h"
 
 #include <tiffio.h>
 
@@ -137,25 +138,96 @@ int effectiveTiffBits(const DibBlock &dib) {
     return dib.bitCount() == 16 || dib.bitCount() == 32 ? 24 : dib.bitCount();
 }
 
+namespace {
+
+// A palette page's colours (1 << bits of them). Some writers store 8-bit values in the 16-bit map.
+bool paletteOf(TIFF *t, int bits, QVector<QRgb> &table) {
+    std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+    if (!TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b))
+        return false;
+    const int n = 1 << bits;
+    bool eight = true;
+    for (int i = 0; i < n; ++i)
+        eight = eight && r[i] < 256 && g[i] < 256 && b[i] < 256;
+    table.resize(n);
+    for (int i = 0; i < n; ++i)
+        table[i] = eight ? qRgb(r[i], g[i], b[i]) : qRgb(r[i] >> 8, g[i] >> 8, b[i] >> 8);
+    return true;
+}
+
+// The page's fields that decide how it decodes and how it is written back.
+struct Layout {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint16_t bps = 1;
+    std::uint16_t spp = 1;
+    std::uint16_t photo = PHOTOMETRIC_MINISWHITE;
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    std::uint16_t compression = COMPRESSION_NONE;
+    bool tiled = false;
+
+    explicit Layout(TIFF *t) {
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
+        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+        TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+        TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+        if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo))
+            photo = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
+        tiled = TIFFIsTiled(t) != 0;
+    }
+    bool gray() const { return photo == PHOTOMETRIC_MINISWHITE || photo == PHOTOMETRIC_MINISBLACK; }
+    // One sample of up to 8 bits: an index into gray levels or the page's colours.
+    bool indexed() const { return spp == 1 && bps <= 8 && (gray() || photo == PHOTOMETRIC_PALETTE); }
+    // Indexes a DIB holds as they are stored.
+    bool asStored() const { return indexed() && (bps == 1 || bps == 4 || bps == 8); }
+    bool gray16() const { return spp == 1 && bps == 16 && gray(); }
+    bool rgb() const { return spp >= 3 && bps == 8 && photo == PHOTOMETRIC_RGB; }
+};
+
+int heldBits(int sampleBits) {
+    return sampleBits <= 1 ? 1 : sampleBits <= 4 ? 4 : 8;
+}
+
+TiffForm pageForm(TIFF *t) {
+    const Layout l(t);
+    TiffForm f(l.compression);
+    if (l.indexed() || l.gray16()) {
+        f.bits = l.gray16() ? 8 : heldBits(l.bps);
+        f.sampleBits = l.gray16() ? 16 : 0;
+        f.photometric = l.photo;
+        if (l.photo == PHOTOMETRIC_PALETTE && paletteOf(t, l.bps, f.colorTable))
+            f.colorTable.resize(1 << f.bits);
+        else if (l.photo == PHOTOMETRIC_PALETTE)
+            f.photometric = kPhotometricMinIsBlack; // no colours: read as gray levels
+    } else {
+        f.bits = 24;
+    }
+    if (l.compression == COMPRESSION_CCITTFAX3)
+        TIFFGetField(t, TIFFTAG_GROUP3OPTIONS, &f.group3Options);
+    if (l.compression == COMPRESSION_LZW || l.compression == COMPRESSION_ADOBE_DEFLATE ||
+        l.compression == COMPRESSION_DEFLATE)
+        TIFFGetFieldDefaulted(t, TIFFTAG_PREDICTOR, &f.predictor);
+    return f;
+}
+
+} // namespace
+
 std::int16_t tiffInfo(const std::uint8_t *data, std::size_t size, int page, TiffPageInfo &info) {
     MemFile file{data, size, nullptr, 0};
     TiffPtr tif;
     const std::int16_t code = openPage(file, page, tif, &info.pages);
     if (code != kOk)
         return code;
-    std::uint32_t w = 0, h = 0;
-    std::uint16_t bps = 1, spp = 1, comp = 1;
-    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &comp);
-    info.width = static_cast<int>(std::min<std::uint32_t>(w, INT32_MAX));
-    info.height = static_cast<int>(std::min<std::uint32_t>(h, INT32_MAX));
-    info.bitsPerPixel = static_cast<int>(std::min<std::int64_t>(std::int64_t{bps} * spp, INT32_MAX));
-    info.compression = comp;
+    const Layout l(tif.get());
+    info.width = static_cast<int>(std::min<std::uint32_t>(l.width, INT32_MAX));
+    info.height = static_cast<int>(std::min<std::uint32_t>(l.height, INT32_MAX));
+    info.bitsPerPixel = static_cast<int>(std::min<std::int64_t>(std::int64_t{l.bps} * l.spp, INT32_MAX));
+    info.compression = l.compression;
     info.xDpi = dpiOf(tif.get(), TIFFTAG_XRESOLUTION);
     info.yDpi = dpiOf(tif.get(), TIFFTAG_YRESOLUTION);
+    info.form = pageForm(tif.get());
     return kOk;
 }
 
@@ -163,47 +235,159 @@ namespace {
 
 // The colour table of a page read as it is stored: gray levels (white first for white-is-zero) or
 // the page's own colour map.
-std::int16_t readTiffColourTable(TIFF *t, int bits, std::uint16_t photo, DibBlock &d) {
-    const int n = 1 << bits;
-    QVector<QRgb> table = grayTable(n);
+std::int16_t readTiffColourTable(TIFF *t, int sampleBits, int bits, std::uint16_t photo, DibBlock &d) {
+    QVector<QRgb> table = grayTable(1 << sampleBits);
     if (photo == PHOTOMETRIC_MINISWHITE)
         std::reverse(table.begin(), table.end());
-    std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
-    if (photo == PHOTOMETRIC_PALETTE) {
-        if (!TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b))
-            return ErrCorrupt;
-        // Some writers store 8-bit values in the 16-bit map.
-        bool eight = true;
-        for (int i = 0; i < n; ++i)
-            eight = eight && r[i] < 256 && g[i] < 256 && b[i] < 256;
-        for (int i = 0; i < n; ++i)
-            table[i] = eight ? qRgb(r[i], g[i], b[i]) : qRgb(r[i] >> 8, g[i] >> 8, b[i] >> 8);
-    }
+    if (photo == PHOTOMETRIC_PALETTE && !paletteOf(t, sampleBits, table))
+        return ErrCorrupt;
+    table.resize(1 << bits);
     d.setColorTable(table);
     return kOk;
 }
 
-// A page whose lines can be copied as they are stored (RGB turned to BGR).
-std::int16_t readTiffLines(TIFF *t, std::uint32_t w, std::uint32_t h, std::uint16_t spp, bool rgb,
-                           DibBlock &d, const Progress &progress) {
-    const int band = std::max<int>(1, static_cast<int>(h / 20));
-    const tmsize_t lineBytes = TIFFScanlineSize(t);
-    if (lineBytes <= 0 || static_cast<std::uint64_t>(lineBytes) > d.rowBytes())
-        return ErrCorrupt;
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
-    for (std::uint32_t y = 0; y < h; ++y) {
-        if (TIFFReadScanline(t, line.data(), y, 0) < 0)
+// The rows of a page as libtiff decodes them, from strips or from tiles alike (a band of tiles
+// is decoded at a time), each row packed as the page stores its samples.
+class PageRows {
+public:
+    PageRows(TIFF *t, const Layout &l) : m_t(t), m_layout(l) {}
+
+    std::int16_t start() {
+        const tmsize_t line = TIFFScanlineSize(m_t);
+        if (line <= 0)
             return ErrCorrupt;
-        std::uint8_t *row = d.scanLine(static_cast<int>(y));
-        if (rgb) {
-            for (std::uint32_t x = 0; x < w; ++x) {
-                row[3 * x] = line[spp * x + 2];
-                row[3 * x + 1] = line[spp * x + 1];
-                row[3 * x + 2] = line[spp * x];
-            }
-        } else {
-            std::memcpy(row, line.data(), line.size());
+        m_lineBytes = static_cast<std::size_t>(line);
+        if (!m_layout.tiled)
+            return reserve(m_line, m_lineBytes);
+        std::uint32_t tw = 0, tl = 0;
+        TIFFGetField(m_t, TIFFTAG_TILEWIDTH, &tw);
+        TIFFGetField(m_t, TIFFTAG_TILELENGTH, &tl);
+        const std::uint64_t pixelBits = std::uint64_t{m_layout.bps} * m_layout.spp;
+        const tmsize_t tileBytes = TIFFTileSize(m_t);
+        const tmsize_t tileRow = TIFFTileRowSize(m_t);
+        // Tiles start on whole bytes of a row only when a tile's width does.
+        if (tw == 0 || tl == 0 || tileBytes <= 0 || tileRow <= 0 || (tw * pixelBits) % 8 != 0)
+            return ErrUnsupported;
+        m_tileWidth = tw;
+        m_tileLength = tl;
+        m_tileRowBytes = static_cast<std::size_t>(tileRow);
+        m_bandRows = std::min(tl, m_layout.height);
+        if (static_cast<std::uint64_t>(tileBytes) > kMaxDibBytes ||
+            std::uint64_t{m_bandRows} * m_lineBytes > kMaxDibBytes)
+            return ErrTooLarge;
+        const std::int16_t tile = reserve(m_tile, static_cast<std::size_t>(tileBytes));
+        return tile == kOk ? reserve(m_line, m_lineBytes * m_bandRows) : tile;
+    }
+
+    std::size_t lineBytes() const { return m_lineBytes; }
+
+    // Row y, asked for in order from the top; null when it cannot be decoded.
+    const std::uint8_t *row(std::uint32_t y) {
+        if (!m_layout.tiled)
+            return TIFFReadScanline(m_t, m_line.data(), y, 0) < 0 ? nullptr : m_line.data();
+        const std::uint32_t top = y - y % m_tileLength;
+        if (!m_bandRead || top != m_bandTop) {
+            if (!readBand(top))
+                return nullptr;
         }
+        return m_line.data() + static_cast<std::size_t>(y - top) * m_lineBytes;
+    }
+
+private:
+    static std::int16_t reserve(std::vector<std::uint8_t> &buffer, std::size_t bytes) {
+        try {
+            buffer.assign(bytes, 0);
+        } catch (const std::bad_alloc &) {
+            return ErrNoMemory;
+        }
+        return kOk;
+    }
+
+    bool readBand(std::uint32_t top) {
+        const std::uint64_t pixelBits = std::uint64_t{m_layout.bps} * m_layout.spp;
+        const std::uint32_t rows = std::min(m_bandRows, m_layout.height - top);
+        for (std::uint32_t x = 0; x < m_layout.width; x += m_tileWidth) {
+            if (TIFFReadTile(m_t, m_tile.data(), x, top, 0, 0) < 0)
+                return false;
+            const std::size_t at = static_cast<std::size_t>(x * pixelBits / 8);
+            const std::size_t n = std::min(m_tileRowBytes, m_lineBytes - at);
+            for (std::uint32_t r = 0; r < rows; ++r)
+                std::memcpy(m_line.data() + r * m_lineBytes + at, m_tile.data() + r * m_tileRowBytes, n);
+        }
+        m_bandTop = top;
+        m_bandRead = true;
+        return true;
+    }
+
+    TIFF *m_t;
+    const Layout &m_layout;
+    std::size_t m_lineBytes = 0;
+    std::vector<std::uint8_t> m_line; // a row, or a band of rows for tiles
+    std::vector<std::uint8_t> m_tile;
+    std::uint32_t m_tileWidth = 0;
+    std::uint32_t m_tileLength = 0;
+    std::size_t m_tileRowBytes = 0;
+    std::uint32_t m_bandRows = 0;
+    std::uint32_t m_bandTop = 0;
+    bool m_bandRead = false;
+};
+
+// Which extra sample, if any, is an alpha to lay the colours on white with: associated
+// (premultiplied) or unassociated.
+std::uint16_t alphaOf(TIFF *t, const Layout &l) {
+    std::uint16_t count = 0;
+    std::uint16_t *types = nullptr;
+    if (l.spp < 4 || !TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &count, &types) || count == 0 || !types)
+        return EXTRASAMPLE_UNSPECIFIED;
+    return types[0];
+}
+
+// One decoded row into a DIB row: indexes as they are, 16-bit gray by its high byte, RGB turned to
+// BGR (on white where an alpha says how much of each pixel shows).
+void toDibRow(const Layout &l, std::uint16_t alpha, const std::uint8_t *line, std::size_t lineBytes,
+              std::uint8_t *row) {
+    if (l.asStored()) {
+        std::memcpy(row, line, lineBytes);
+        return;
+    }
+    if (l.gray16()) {
+        for (std::uint32_t x = 0; x < l.width; ++x) {
+            std::uint16_t v = 0;
+            std::memcpy(&v, line + 2 * static_cast<std::size_t>(x), 2);
+            row[x] = static_cast<std::uint8_t>(v >> 8);
+        }
+        return;
+    }
+    for (std::uint32_t x = 0; x < l.width; ++x) {
+        const std::uint8_t *px = line + static_cast<std::size_t>(l.spp) * x;
+        const int a = alpha == EXTRASAMPLE_UNSPECIFIED ? 255 : px[3];
+        for (int k = 0; k < 3; ++k) {
+            const int c = px[k];
+            const int shown = alpha == EXTRASAMPLE_ASSOCALPHA   ? std::min(255, c + 255 - a)
+                              : alpha == EXTRASAMPLE_UNASSALPHA ? (c * a + 255 * (255 - a) + 127) / 255
+                                                                : c;
+            row[3 * x + 2 - k] = static_cast<std::uint8_t>(shown);
+        }
+    }
+}
+
+std::int16_t readTiffRows(TIFF *t, const Layout &l, DibBlock &d, const Progress &progress) {
+    PageRows rows(t, l);
+    if (const std::int16_t started = rows.start(); started != kOk)
+        return started;
+    const std::size_t needed = l.asStored() ? rows.lineBytes()
+                               : l.gray16() ? static_cast<std::size_t>(l.width)
+                                            : static_cast<std::size_t>(l.width) * 3;
+    if (needed > d.rowBytes())
+        return ErrCorrupt;
+    const std::uint16_t alpha = alphaOf(t, l);
+    const std::uint32_t h = l.height;
+    const int band = std::max<int>(1, static_cast<int>(h / 20));
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t *line = rows.row(y);
+        if (!line)
+            return ErrCorrupt;
+        toDibRow(l, alpha, line, rows.lineBytes(), d.scanLine(static_cast<int>(y)));
         if (y % band == 0 && !progress.step(static_cast<int>(y * 100ull / h)))
             return ErrStopped;
     }
@@ -245,26 +429,16 @@ std::int16_t decodeTiff(const std::uint8_t *data, std::size_t size, int page, Di
     if (code != kOk)
         return code;
     TIFF *t = tif.get();
-    std::uint32_t w = 0, h = 0;
-    std::uint16_t bps = 1, spp = 1, photo = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG, comp = 1;
-    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &comp);
-    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo))
-        photo = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
+    const Layout l(t);
+    const std::uint32_t w = l.width, h = l.height;
     if (w == 0 || h == 0 || w > INT32_MAX || h > INT32_MAX)
         return ErrCorrupt;
-    const bool single =
-        spp == 1 && (bps == 1 || bps == 4 || bps == 8) &&
-        (photo == PHOTOMETRIC_MINISWHITE || photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_PALETTE);
-    // A fourth sample (alpha or unspecified) is dropped: transparency is not shown.
-    const bool rgb = (spp == 3 || spp == 4) && bps == 8 && photo == PHOTOMETRIC_RGB;
+    // Pages of 1, 4 and 8-bit samples are held at their own depth, 16-bit gray at 8 bits, RGB at 24
+    // bits (an alpha laid on white); libtiff's RGBA reader takes every other kind.
+    const bool contiguous = l.planar == PLANARCONFIG_CONTIG || l.spp == 1;
     const bool direct =
-        !TIFFIsTiled(t) && planar == PLANARCONFIG_CONTIG && comp != COMPRESSION_OJPEG && (single || rgb);
-    const int bits = direct && single ? bps : 24;
+        contiguous && l.compression != COMPRESSION_OJPEG && (l.asStored() || l.gray16() || l.rgb());
+    const int bits = !direct ? 24 : l.asStored() ? l.bps : l.gray16() ? 8 : 24;
     if (!direct && !checkedPixels(w, h, 32))
         return ErrTooLarge;
     if (const std::int16_t sized = checkPictureSize(w, h, bits, size); sized != kOk)
@@ -278,28 +452,54 @@ std::int16_t decodeTiff(const std::uint8_t *data, std::size_t size, int page, Di
                     static_cast<std::int32_t>(ydpi / 0.0254 + 0.5));
     if (!progress.step(0))
         return ErrStopped;
-    if (direct) {
-        if (bits <= 8) {
-            if (const std::int16_t read = readTiffColourTable(t, bits, photo, d); read != kOk)
-                return read;
-        }
-        if (const std::int16_t read = readTiffLines(t, w, h, spp, rgb, d, progress); read != kOk)
+    if (direct && bits <= 8) {
+        const int sampleBits = l.gray16() ? 8 : l.bps;
+        if (const std::int16_t read = readTiffColourTable(t, sampleBits, bits, l.photo, d); read != kOk)
             return read;
-    } else if (const std::int16_t read = readTiffRgba(t, w, h, d); read != kOk) {
-        return read;
     }
+    if (const std::int16_t read = direct ? readTiffRows(t, l, d, progress) : readTiffRgba(t, w, h, d);
+        read != kOk)
+        return read;
     progress.step(100);
     out = std::move(d);
     return kOk;
 }
 
+QString tiffCompressionName(std::uint16_t code) {
+    switch (code) {
+    case TiffNone:
+        return QStringLiteral("NONE");
+    case TiffCcittRle:
+        return QStringLiteral("CCITT3");
+    case TiffFax3:
+        return QStringLiteral("FAXCCITT3");
+    case TiffFax4:
+        return QStringLiteral("FAXCCITT4");
+    case TiffLzw:
+        return QStringLiteral("LZW");
+    case TiffJpeg:
+        return QStringLiteral("JPEG");
+    case TiffDeflate:
+        return QStringLiteral("ADOBE_DEFLATE");
+    case TiffPackBits:
+        return QStringLiteral("PACKBITS");
+    default:
+        return QStringLiteral("UNKNOWN");
+    }
+}
+
 namespace {
 
+bool isFax(std::uint16_t compression) {
+    return compression == TiffCcittRle || compression == TiffFax3 || compression == TiffFax4;
+}
+
 // How an indexed page's values read: white-is-zero or black-is-zero gray, or a colour map. Fax pages
-// of a black-is-zero table are to be written inverted (`invert`).
-std::int16_t setIndexedPhotometric(TIFF *t, const QVector<QRgb> &table, int bits, std::uint16_t compression,
-                                   bool &invert) {
-    const bool jpeg = compression == TiffJpeg;
+// of a black-is-zero table are written inverted as white-is-zero (`invert`), as fax readers expect,
+// unless the page kept is black-is-zero itself.
+std::int16_t setIndexedPhotometric(TIFF *t, const QVector<QRgb> &table, int bits, const TiffForm &form,
+                                   bool &invert, bool &grayRamp) {
+    const std::uint16_t compression = form.compression;
     const int n = 1 << bits;
     QVector<QRgb> padded = table;
     padded.resize(n);
@@ -312,16 +512,17 @@ std::int16_t setIndexedPhotometric(TIFF *t, const QVector<QRgb> &table, int bits
                 return false;
         return table.size() >= n;
     };
-    const bool fax = compression == TiffCcittRle || compression == TiffFax3 || compression == TiffFax4;
+    const bool fax = isFax(compression);
+    grayRamp = true;
     if (same(reversed)) {
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     } else if (same(gray)) {
-        // Fax pages are written white-is-zero as fax readers expect; the bits are inverted to match.
-        invert = fax;
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, fax ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+        invert = fax && form.photometric != kPhotometricMinIsBlack;
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, invert ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
     } else {
+        grayRamp = false;
         // A JPEG page holds gray levels, not indexes into a table.
-        if (fax || jpeg)
+        if (fax || compression == TiffJpeg)
             return ErrCompression;
         std::vector<std::uint16_t> r(n), g(n), b(n);
         for (int i = 0; i < n; ++i) {
@@ -335,23 +536,32 @@ std::int16_t setIndexedPhotometric(TIFF *t, const QVector<QRgb> &table, int bits
     return kOk;
 }
 
+// Dots per inch as written: a whole number of them when the dots per metre came from one (204 dpi
+// is held as 8031 dots per metre and goes back as 204, not 203.99), else to a hundredth.
+float dpiToWrite(std::int32_t ppm) {
+    const double dpi = ppm * 0.0254;
+    const double whole = std::round(dpi);
+    if (whole >= 1 && static_cast<std::int32_t>(whole / 0.0254 + 0.5) == ppm)
+        return static_cast<float>(whole);
+    return static_cast<float>(std::round(dpi * 100) / 100);
+}
+
 void setTiffResolution(TIFF *t, const DibBlock &dib) {
     if (dib.xPelsPerMeter() > 0 && dib.yPelsPerMeter() > 0) {
         TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(t, TIFFTAG_XRESOLUTION,
-                     static_cast<float>(std::round(dib.xPelsPerMeter() * 0.0254 * 100) / 100));
-        TIFFSetField(t, TIFFTAG_YRESOLUTION,
-                     static_cast<float>(std::round(dib.yPelsPerMeter() * 0.0254 * 100) / 100));
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, dpiToWrite(dib.xPelsPerMeter()));
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, dpiToWrite(dib.yPelsPerMeter()));
     }
 }
 
-// The picture's lines, BGR turned to RGB and inverted where asked.
-std::int16_t writeTiffLines(TIFF *t, const DibBlock &dib, bool invert, const Progress &progress) {
+// The picture's lines, BGR turned to RGB, inverted where asked, 8-bit gray levels widened to
+// 16-bit samples where asked.
+std::int16_t writeTiffLines(TIFF *t, const DibBlock &dib, bool invert, bool wide, const Progress &progress) {
     const std::uint32_t w = static_cast<std::uint32_t>(dib.width());
     const std::uint32_t h = static_cast<std::uint32_t>(dib.height());
     const int bits = dib.bitCount();
     const std::size_t lineBytes = (static_cast<std::size_t>(w) * bits + 7) / 8;
-    std::vector<std::uint8_t> line(lineBytes + 4);
+    std::vector<std::uint8_t> line(wide ? 2 * lineBytes : lineBytes + 4);
     const int band = std::max<int>(1, static_cast<int>(h / 20));
     for (std::uint32_t y = 0; y < h; ++y) {
         const std::uint8_t *row = dib.scanLine(static_cast<int>(y));
@@ -360,6 +570,11 @@ std::int16_t writeTiffLines(TIFF *t, const DibBlock &dib, bool invert, const Pro
                 line[3 * x] = row[3 * x + 2];
                 line[3 * x + 1] = row[3 * x + 1];
                 line[3 * x + 2] = row[3 * x];
+            }
+        } else if (wide) {
+            for (std::size_t x = 0; x < lineBytes; ++x) {
+                const std::uint16_t v = static_cast<std::uint16_t>(row[x] * 257);
+                std::memcpy(line.data() + 2 * x, &v, 2);
             }
         } else {
             std::memcpy(line.data(), row, lineBytes);
@@ -375,26 +590,77 @@ std::int16_t writeTiffLines(TIFF *t, const DibBlock &dib, bool invert, const Pro
     return kOk;
 }
 
+// The colours a picture is held with in a form of 1, 4 or 8 bits: the page's own, or its gray
+// levels in the order its values read.
+QVector<QRgb> formTable(const TiffForm &form, int bits) {
+    if (form.photometric == kPhotometricPalette && !form.colorTable.isEmpty()) {
+        QVector<QRgb> table = form.colorTable;
+        table.resize(1 << bits);
+        return table;
+    }
+    QVector<QRgb> table = grayTable(1 << bits);
+    if (form.photometric == kPhotometricMinIsWhite)
+        std::reverse(table.begin(), table.end());
+    return table;
+}
+
+int formBits(const DibBlock &dib, const TiffForm &form) {
+    return form.bits ? form.bits : effectiveTiffBits(dib);
+}
+
+// Whether the picture is held as the form holds it already: its depth and, for a form that says
+// how its values read, its colours.
+bool inForm(const DibBlock &dib, const TiffForm &form) {
+    const int bits = formBits(dib, form);
+    if (dib.bitCount() != bits)
+        return false;
+    if (bits > 8 || form.photometric == kPhotometricByTable)
+        return true;
+    const QVector<QRgb> want = formTable(form, bits);
+    QVector<QRgb> have = dib.colorTable();
+    have.resize(want.size());
+    for (qsizetype i = 0; i < want.size(); ++i)
+        if ((have[i] & 0xFFFFFF) != (want[i] & 0xFFFFFF))
+            return false;
+    return true;
+}
+
 } // namespace
 
-std::int16_t encodeTiffPage(const DibBlock &source, std::uint16_t compression, bool bigEndian, Bytes &out,
+DibBlock dibInForm(const DibBlock &dib, const TiffForm &form) {
+    if (dib.isNull())
+        return {};
+    if (inForm(dib, form))
+        return dib.copy();
+    const int bits = formBits(dib, form);
+    if (bits > dib.bitCount() && (bits == 24 || form.photometric == kPhotometricByTable))
+        return convertDib(dib, bits);
+    if (form.photometric == kPhotometricByTable)
+        return reduceDib(dib, bits, 0);
+    return mapDibToTable(dib, bits, formTable(form, bits));
+}
+
+std::int16_t encodeTiffPage(const DibBlock &source, const TiffForm &form, TiffFileKind kind, Bytes &out,
                             const Progress &progress) {
     if (source.isNull())
         return ErrArgument;
-    DibBlock promoted;
+    DibBlock converted;
     const DibBlock *dib = &source;
-    if (source.bitCount() == 16 || source.bitCount() == 32) {
-        promoted = convertDib(source, 24);
-        if (!promoted)
+    if (!inForm(source, form)) {
+        converted = dibInForm(source, form);
+        if (!converted)
             return ErrNoMemory;
-        dib = &promoted;
+        dib = &converted;
     }
     const int bits = dib->bitCount();
-    if (!tiffCompressionValid(compression, bits))
+    const std::uint16_t compression = form.compression;
+    const bool wantWide = form.sampleBits == 16 && bits == 8;
+    if (!tiffCompressionValid(compression, bits) || (wantWide && compression == TiffJpeg))
         return ErrCompression;
     Bytes buffer;
     MemFile file{nullptr, 0, &buffer, 0};
-    TiffPtr tif = openMem(file, bigEndian ? "wb" : "wl");
+    const char *mode = kind.bigTiff ? (kind.bigEndian ? "wb8" : "wl8") : (kind.bigEndian ? "wb" : "wl");
+    TiffPtr tif = openMem(file, mode);
     if (!tif)
         return ErrInternal;
     TIFF *t = tif.get();
@@ -405,8 +671,8 @@ std::int16_t encodeTiffPage(const DibBlock &source, std::uint16_t compression, b
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
     TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    const QVector<QRgb> table = dib->colorTable();
     bool invert = false;
+    bool wide = false;
     const bool jpeg = compression == TiffJpeg;
     if (jpeg)
         TIFFSetField(t, TIFFTAG_JPEGQUALITY, 90);
@@ -418,19 +684,30 @@ std::int16_t encodeTiffPage(const DibBlock &source, std::uint16_t compression, b
         if (jpeg)
             TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     } else {
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+        bool grayRamp = false;
         TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-        if (const std::int16_t set = setIndexedPhotometric(t, table, bits, compression, invert); set != kOk)
+        // Before the colour map, whose length libtiff takes from the bits per sample.
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+        if (const std::int16_t set =
+                setIndexedPhotometric(t, dib->colorTable(), bits, form, invert, grayRamp);
+            set != kOk)
             return set;
+        // Only gray levels widen to 16-bit samples: the same levels, each value times 257.
+        wide = wantWide && grayRamp;
+        if (wide)
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
         if (compression == TiffFax4 || compression == TiffFax3)
             TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
     }
+    if (compression == TiffFax3)
+        TIFFSetField(t, TIFFTAG_GROUP3OPTIONS,
+                     form.group3Options & (GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS));
+    if ((compression == TiffLzw || compression == TiffDeflate) && form.predictor == PREDICTOR_HORIZONTAL &&
+        bits >= 8)
+        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     setTiffResolution(t, *dib);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP,
-                 compression == TiffFax4 || compression == TiffFax3 || compression == TiffCcittRle
-                     ? h
-                     : TIFFDefaultStripSize(t, 0));
-    if (const std::int16_t written = writeTiffLines(t, *dib, invert, progress); written != kOk)
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, isFax(compression) ? h : TIFFDefaultStripSize(t, 0));
+    if (const std::int16_t written = writeTiffLines(t, *dib, invert, wide, progress); written != kOk)
         return written;
     if (!TIFFWriteDirectory(t))
         return ErrWrite;

@@ -1,4 +1,5 @@
-// Page and tag edits of whole TIFF files held in memory (classic TIFF, either byte order).
+// Page and tag edits of whole TIFF files held in memory (classic TIFF and BigTIFF, either byte
+// order; a file is written back in the format it came in).
 #include "platform/imageio/TiffFile.h"
 
 #include "platform/imageio/TiffCodec.h"
@@ -15,8 +16,11 @@ namespace {
 
 constexpr std::size_t kMaxPages = 65535;
 
+// The byte order of a file and whether it is a BigTIFF (8-byte offsets and counts, 20-byte
+// directory entries, 8-byte directory entry counts).
 struct Order {
     bool big = false;
+    bool wide = false;
     std::uint16_t u16(const std::uint8_t *p) const {
         return big ? static_cast<std::uint16_t>((p[0] << 8) | p[1]) : readLe16(p);
     }
@@ -24,6 +28,10 @@ struct Order {
         return big ? (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
                          (static_cast<std::uint32_t>(p[2]) << 8) | p[3]
                    : readLe32(p);
+    }
+    std::uint64_t u64(const std::uint8_t *p) const {
+        const std::uint64_t first = u32(p), second = u32(p + 4);
+        return big ? (first << 32) | second : (second << 32) | first;
     }
     void put16(std::uint8_t *p, std::uint16_t v) const {
         if (big) {
@@ -41,6 +49,22 @@ struct Order {
             writeLe32(p, v);
         }
     }
+    void put64(std::uint8_t *p, std::uint64_t v) const {
+        put32(p + (big ? 0 : 4), static_cast<std::uint32_t>(v >> 32));
+        put32(p + (big ? 4 : 0), static_cast<std::uint32_t>(v));
+    }
+    std::size_t offsetBytes() const { return wide ? 8 : 4; }
+    std::size_t countBytes() const { return wide ? 8 : 2; }
+    std::size_t entryBytes() const { return wide ? 20 : 12; }
+    std::size_t headerBytes() const { return wide ? 16 : 8; }
+    std::uint64_t offset(const std::uint8_t *p) const { return wide ? u64(p) : u32(p); }
+    void putOffset(std::uint8_t *p, std::uint64_t v) const {
+        if (wide)
+            put64(p, v);
+        else
+            put32(p, static_cast<std::uint32_t>(v));
+    }
+    std::uint64_t directoryCount(const std::uint8_t *p) const { return wide ? u64(p) : u16(p); }
 };
 
 int typeSize(std::uint16_t type) {
@@ -61,6 +85,9 @@ int typeSize(std::uint16_t type) {
     case 5:
     case 10:
     case 12:
+    case 16:
+    case 17:
+    case 18:
         return 8;
     default:
         return 0;
@@ -79,13 +106,13 @@ struct Entry {
 // another's place, the tags it inherits from the page it replaces.
 struct Page {
     const Bytes *file = nullptr;
-    std::uint32_t ifd = 0;
+    std::uint64_t ifd = 0;
     std::map<std::uint16_t, Entry> overrides;
     const Bytes *inheritFile = nullptr;
-    std::uint32_t inheritIfd = 0;
+    std::uint64_t inheritIfd = 0;
 };
 
-bool parseHeader(const Bytes &f, Order &order, std::uint32_t &first) {
+bool parseHeader(const Bytes &f, Order &order, std::uint64_t &first) {
     if (f.size() < 8)
         return false;
     if (f[0] == 'I' && f[1] == 'I')
@@ -94,64 +121,78 @@ bool parseHeader(const Bytes &f, Order &order, std::uint32_t &first) {
         order.big = true;
     else
         return false;
-    if (order.u16(f.data() + 2) != 42)
+    const std::uint16_t version = order.u16(f.data() + 2);
+    order.wide = version == 43;
+    if (version == 42) {
+        first = order.u32(f.data() + 4);
+        return true;
+    }
+    // A BigTIFF header: offsets of 8 bytes, nothing else.
+    if (!order.wide || f.size() < 16 || order.u16(f.data() + 4) != 8 || order.u16(f.data() + 6) != 0)
         return false;
-    first = order.u32(f.data() + 4);
+    first = order.u64(f.data() + 8);
     return true;
 }
 
 bool isTiff(const Bytes &f) {
     Order order;
-    std::uint32_t first = 0;
+    std::uint64_t first = 0;
     return parseHeader(f, order, first);
 }
 
+// Where a directory's entries end (its next-directory pointer), or 0 when it does not fit the file.
+std::uint64_t directoryEnd(const Bytes &f, const Order &order, std::uint64_t ifd) {
+    if (ifd < order.headerBytes() || ifd > f.size() || f.size() - ifd < order.countBytes())
+        return 0;
+    const std::uint64_t n = order.directoryCount(f.data() + ifd);
+    if (n > f.size() / order.entryBytes())
+        return 0;
+    const std::uint64_t end = ifd + order.countBytes() + order.entryBytes() * n;
+    return end + order.offsetBytes() <= f.size() ? end : 0;
+}
+
 // The chain of directory offsets; empty on any structural fault (loops, out of range).
-std::vector<std::uint32_t> ifdChain(const Bytes &f, Order &order) {
-    std::uint32_t off = 0;
-    std::vector<std::uint32_t> chain;
+std::vector<std::uint64_t> ifdChain(const Bytes &f, Order &order) {
+    std::uint64_t off = 0;
+    std::vector<std::uint64_t> chain;
     if (!parseHeader(f, order, off))
         return chain;
-    std::set<std::uint32_t> seen;
+    std::set<std::uint64_t> seen;
     while (off != 0) {
-        if (off < 8 || static_cast<std::uint64_t>(off) + 2 > f.size() || !seen.insert(off).second ||
-            chain.size() >= kMaxPages)
-            return {};
-        const std::uint16_t n = order.u16(f.data() + off);
-        const std::uint64_t end = static_cast<std::uint64_t>(off) + 2 + 12ull * n + 4;
-        if (end > f.size())
+        const std::uint64_t end = directoryEnd(f, order, off);
+        if (end == 0 || !seen.insert(off).second || chain.size() >= kMaxPages)
             return {};
         chain.push_back(off);
-        off = order.u32(f.data() + off + 2 + 12ull * n);
+        off = order.offset(f.data() + end);
     }
     return chain;
 }
 
 // A directory's entries; false when it or a value lies outside the file.
-bool readEntries(const Bytes &f, const Order &order, std::uint32_t ifd, std::vector<Entry> &entries) {
-    if (ifd < 8 || static_cast<std::uint64_t>(ifd) + 2 > f.size())
+bool readEntries(const Bytes &f, const Order &order, std::uint64_t ifd, std::vector<Entry> &entries) {
+    if (directoryEnd(f, order, ifd) == 0)
         return false;
-    const std::uint16_t n = order.u16(f.data() + ifd);
-    if (static_cast<std::uint64_t>(ifd) + 2 + 12ull * n > f.size())
-        return false;
-    for (std::uint16_t i = 0; i < n; ++i) {
-        const std::uint8_t *e = f.data() + ifd + 2 + 12 * i;
+    const std::uint64_t n = order.directoryCount(f.data() + ifd);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint8_t *e = f.data() + ifd + order.countBytes() + order.entryBytes() * i;
+        const std::uint8_t *value = e + 4 + order.offsetBytes();
         Entry entry;
         entry.tag = order.u16(e);
         entry.type = order.u16(e + 2);
-        entry.count = order.u32(e + 4);
+        const std::uint64_t count = order.wide ? order.u64(e + 4) : order.u32(e + 4);
         entry.from = &f;
         const int size = typeSize(entry.type);
         if (size == 0)
             continue; // unknown field types cannot be relocated safely
-        const std::uint64_t bytes = static_cast<std::uint64_t>(entry.count) * size;
-        if (bytes > f.size())
+        if (count > f.size() / static_cast<std::uint64_t>(size))
             return false;
-        if (bytes <= 4) {
-            entry.value.assign(e + 8, e + 8 + bytes);
+        entry.count = static_cast<std::uint32_t>(count);
+        const std::uint64_t bytes = count * static_cast<std::uint64_t>(size);
+        if (bytes <= order.offsetBytes()) {
+            entry.value.assign(value, value + bytes);
         } else {
-            const std::uint32_t at = order.u32(e + 8);
-            if (at + bytes > f.size())
+            const std::uint64_t at = order.offset(value);
+            if (at > f.size() || bytes > f.size() - at)
                 return false;
             entry.value.assign(f.data() + at, f.data() + at + bytes);
         }
@@ -160,14 +201,17 @@ bool readEntries(const Bytes &f, const Order &order, std::uint32_t ifd, std::vec
     return true;
 }
 
-std::uint32_t entryNumber(const Entry &e, const Order &order, std::uint32_t i) {
+std::uint64_t entryNumber(const Entry &e, const Order &order, std::uint32_t i) {
     if (e.type == 3)
         return order.u16(e.value.data() + 2 * i);
+    if (typeSize(e.type) == 8)
+        return order.u64(e.value.data() + 8 * i);
     return order.u32(e.value.data() + 4 * i);
 }
 
+// Integer types that may hold offsets: SHORT, LONG, IFD and BigTIFF's LONG8 and IFD8.
 bool offsetType(std::uint16_t type) {
-    return type == 3 || type == 4 || type == 13;
+    return type == 3 || type == 4 || type == 13 || type == 16 || type == 18;
 }
 
 // Free-space lists describe where the old file had holes; a copy has none.
@@ -215,7 +259,7 @@ constexpr int kMaxDirectoryDepth = 4;
 struct Copy {
     const Order &order;
     Bytes &out;
-    std::set<std::pair<const Bytes *, std::uint32_t>> open;
+    std::set<std::pair<const Bytes *, std::uint64_t>> open;
 };
 
 std::int16_t copyBlock(const Bytes &file, std::uint64_t at, std::uint64_t length, Copy &c,
@@ -236,10 +280,10 @@ template <typename Length> std::int16_t moveBlocks(Entry &e, Copy &c, Length &&l
     if (!offsetType(e.type))
         return ErrCorrupt;
     Entry moved = e;
-    moved.type = e.type == 13 ? 13 : 4;
+    moved.type = e.type == 13 || e.type == 18 ? 13 : 4;
     moved.value.assign(4ull * e.count, 0);
     for (std::uint32_t i = 0; i < e.count; ++i) {
-        const std::uint32_t at = entryNumber(e, c.order, i);
+        const std::uint64_t at = entryNumber(e, c.order, i);
         std::uint64_t length = 0;
         std::int16_t code = lengthOf(at, i, length);
         if (code != kOk)
@@ -254,7 +298,7 @@ template <typename Length> std::int16_t moveBlocks(Entry &e, Copy &c, Length &&l
     return kOk;
 }
 
-std::int16_t copyDirectory(const Bytes &file, std::uint32_t ifd, const Page *page, Copy &c, int depth,
+std::int16_t copyDirectory(const Bytes &file, std::uint64_t ifd, const Page *page, Copy &c, int depth,
                            std::size_t &ifdAt, std::size_t &nextPointer);
 
 // The strips or tiles of a directory, copied and their offsets rewritten.
@@ -270,7 +314,7 @@ std::int16_t moveImageData(std::map<std::uint16_t, Entry> &byTag, Copy &c) {
             return ErrCorrupt;
         const Entry &lengths = counts->second;
         const std::int16_t code =
-            moveBlocks(offsets->second, c, [&](std::uint32_t, std::uint32_t i, std::uint64_t &length) {
+            moveBlocks(offsets->second, c, [&](std::uint64_t, std::uint32_t i, std::uint64_t &length) {
                 length = entryNumber(lengths, c.order, i);
                 return kOk;
             });
@@ -290,9 +334,9 @@ std::int16_t moveOldJpeg(std::map<std::uint16_t, Entry> &byTag, Copy &c) {
         if (length == byTag.end() || length->second.count != 1 || stream->second.count != 1 ||
             !offsetType(length->second.type))
             return ErrUnmovable;
-        const std::uint32_t bytes = entryNumber(length->second, c.order, 0);
+        const std::uint64_t bytes = entryNumber(length->second, c.order, 0);
         const std::int16_t code =
-            moveBlocks(stream->second, c, [&](std::uint32_t, std::uint32_t, std::uint64_t &n) {
+            moveBlocks(stream->second, c, [&](std::uint64_t, std::uint32_t, std::uint64_t &n) {
                 n = bytes;
                 return kOk;
             });
@@ -301,7 +345,7 @@ std::int16_t moveOldJpeg(std::map<std::uint16_t, Entry> &byTag, Copy &c) {
     }
     if (auto q = byTag.find(519); q != byTag.end()) {
         const std::int16_t code =
-            moveBlocks(q->second, c, [](std::uint32_t, std::uint32_t, std::uint64_t &n) {
+            moveBlocks(q->second, c, [](std::uint64_t, std::uint32_t, std::uint64_t &n) {
                 n = 64;
                 return kOk;
             });
@@ -314,8 +358,8 @@ std::int16_t moveOldJpeg(std::map<std::uint16_t, Entry> &byTag, Copy &c) {
             continue;
         const Bytes &file = *h->second.from;
         const std::int16_t code =
-            moveBlocks(h->second, c, [&](std::uint32_t at, std::uint32_t, std::uint64_t &n) {
-                if (static_cast<std::uint64_t>(at) + 16 > file.size())
+            moveBlocks(h->second, c, [&](std::uint64_t at, std::uint32_t, std::uint64_t &n) {
+                if (at > file.size() || file.size() - at < 16)
                     return ErrCorrupt;
                 n = 16;
                 for (int i = 0; i < 16; ++i)
@@ -333,6 +377,7 @@ std::int16_t moveDirectories(Entry &e, Copy &c, int depth) {
     if (!offsetType(e.type) || e.type == 3)
         return ErrCorrupt;
     Entry moved = e;
+    moved.type = e.type == 13 || e.type == 18 ? 13 : 4;
     moved.value.assign(4ull * e.count, 0);
     for (std::uint32_t i = 0; i < e.count; ++i) {
         std::size_t at = 0;
@@ -357,7 +402,7 @@ std::int16_t inheritTags(const Page &page, std::map<std::uint16_t, Entry> &byTag
         for (auto it = begin; it != end; ++it)
             if (it->tag == 262 && !it->value.empty())
                 return entryNumber(*it, order, 0);
-        return 0xFFFFFFFFu;
+        return ~std::uint64_t{0};
     };
     std::vector<Entry> fresh;
     for (const auto &[tag, e] : byTag)
@@ -374,7 +419,7 @@ std::int16_t inheritTags(const Page &page, std::map<std::uint16_t, Entry> &byTag
 
 // Copies one directory into out with everything it points at; answers where it starts and where
 // its next pointer sits (left 0).
-std::int16_t copyDirectory(const Bytes &file, std::uint32_t ifd, const Page *page, Copy &c, int depth,
+std::int16_t copyDirectory(const Bytes &file, std::uint64_t ifd, const Page *page, Copy &c, int depth,
                            std::size_t &ifdAt, std::size_t &nextPointer) {
     if (depth > kMaxDirectoryDepth || !c.open.insert({&file, ifd}).second)
         return ErrCorrupt;
@@ -404,38 +449,48 @@ std::int16_t copyDirectory(const Bytes &file, std::uint32_t ifd, const Page *pag
     }
     if (code != kOk)
         return code;
-    std::vector<std::uint32_t> valueAt;
+    const Order &o = c.order;
+    std::vector<std::uint64_t> valueAt;
     for (const auto &[tag, e] : byTag) {
-        if (e.value.size() <= 4) {
+        if (e.value.size() <= o.offsetBytes()) {
             valueAt.push_back(0);
             continue;
         }
         align(c.out);
-        valueAt.push_back(static_cast<std::uint32_t>(c.out.size()));
+        valueAt.push_back(c.out.size());
         c.out.insert(c.out.end(), e.value.begin(), e.value.end());
     }
     align(c.out);
-    if (c.out.size() + 6 + 12 * byTag.size() > 0xFFFFFFF0ull)
+    const std::size_t entriesEnd = o.countBytes() + o.entryBytes() * byTag.size();
+    if (c.out.size() + entriesEnd + o.offsetBytes() > 0xFFFFFFF0ull)
         return ErrTooLarge;
     const std::size_t at = c.out.size();
-    c.out.resize(at + 2 + 12 * byTag.size() + 4, 0);
-    c.order.put16(c.out.data() + at, static_cast<std::uint16_t>(byTag.size()));
+    c.out.resize(at + entriesEnd + o.offsetBytes(), 0);
+    if (o.wide)
+        o.put64(c.out.data() + at, byTag.size());
+    else
+        o.put16(c.out.data() + at, static_cast<std::uint16_t>(byTag.size()));
     std::size_t i = 0;
     for (const auto &[tag, e] : byTag) {
-        std::uint8_t *p = c.out.data() + at + 2 + 12 * i;
-        c.order.put16(p, tag);
-        c.order.put16(p + 2, e.type);
-        c.order.put32(p + 4, e.count);
-        if (e.value.size() <= 4) {
+        std::uint8_t *p = c.out.data() + at + o.countBytes() + o.entryBytes() * i;
+        o.put16(p, tag);
+        o.put16(p + 2, e.type);
+        if (o.wide)
+            o.put64(p + 4, e.count);
+        else
+            o.put32(p + 4, e.count);
+        std::uint8_t *value = p + 4 + o.offsetBytes();
+        if (e.value.size() <= o.offsetBytes()) {
             if (!e.value.empty())
-                std::memcpy(p + 8, e.value.data(), e.value.size());
-        } else
-            c.order.put32(p + 8, valueAt[i]);
+                std::memcpy(value, e.value.data(), e.value.size());
+        } else {
+            o.putOffset(value, valueAt[i]);
+        }
         ++i;
     }
     c.open.erase({&file, ifd});
     ifdAt = at;
-    nextPointer = at + 2 + 12 * byTag.size();
+    nextPointer = at + entriesEnd;
     return kOk;
 }
 
@@ -450,10 +505,12 @@ std::int16_t rebuild(const std::vector<Page> &pages, const Order &order, Bytes &
                      const Progress &progress) {
     if (pages.empty())
         return ErrPage;
-    Bytes out(8, 0);
+    Bytes out(order.headerBytes(), 0);
     out[0] = out[1] = order.big ? 'M' : 'I';
-    order.put16(out.data() + 2, 42);
-    std::size_t link = 4;
+    order.put16(out.data() + 2, order.wide ? 43 : 42);
+    if (order.wide)
+        order.put16(out.data() + 4, 8);
+    std::size_t link = order.wide ? 8 : 4;
     Copy copy{order, out, {}};
     for (std::size_t i = 0; i < pages.size(); ++i) {
         std::size_t ifd = 0;
@@ -461,7 +518,7 @@ std::int16_t rebuild(const std::vector<Page> &pages, const Order &order, Bytes &
         const std::int16_t code = copyDirectory(*pages[i].file, pages[i].ifd, &pages[i], copy, 0, ifd, next);
         if (code != kOk)
             return code;
-        order.put32(out.data() + link, static_cast<std::uint32_t>(ifd));
+        order.putOffset(out.data() + link, ifd);
         link = next;
         if (!progress.step(static_cast<int>(90 + 10 * (i + 1) / pages.size())))
             return ErrStopped;
@@ -474,29 +531,31 @@ std::int16_t pagesOf(const Bytes &file, Order &order, std::vector<Page> &pages) 
     const auto chain = ifdChain(file, order);
     if (chain.empty())
         return notParsed(file);
-    for (std::uint32_t off : chain)
+    for (std::uint64_t off : chain)
         pages.push_back(Page{&file, off, {}});
     return kOk;
 }
 
-// The compression a page taking another's place is written with when it keeps the old one's: the
-// same code where it can be written at this depth, new-style JPEG for old-style, the registered
-// Deflate code for the old one, and LZW (lossless) for anything that cannot be written here.
-std::uint16_t keptCompression(const Bytes &file, std::uint32_t ifd, const Order &order, int bits) {
-    std::vector<Entry> entries;
-    std::uint16_t code = TiffNone;
-    if (readEntries(file, order, ifd, entries))
-        for (const Entry &e : entries)
-            if (e.tag == 259 && e.count == 1 && (e.type == 3 || e.type == 4))
-                code = static_cast<std::uint16_t>(entryNumber(e, order, 0));
-    if (code == 6)
-        code = TiffJpeg;
-    else if (code == 32946)
-        code = TiffDeflate;
-    return tiffCompressionValid(code, bits) ? code : std::uint16_t{TiffLzw};
+// The form a page taking another's place is written in when it keeps the old one's: the old page's
+// own, with new-style JPEG for old-style, the registered Deflate code for the old one, and LZW
+// (lossless) for a compression that cannot be written at that depth.
+std::int16_t keptForm(const Bytes &file, int page, TiffForm &form) {
+    TiffPageInfo info;
+    const std::int16_t code = tiffInfo(file.data(), file.size(), page, info);
+    if (code != kOk)
+        return code;
+    form = info.form;
+    if (form.compression == 6)
+        form.compression = TiffJpeg;
+    else if (form.compression == 32946)
+        form.compression = TiffDeflate;
+    if (!tiffCompressionValid(form.compression, form.bits) ||
+        (form.sampleBits == 16 && form.compression == TiffJpeg))
+        form.compression = TiffLzw;
+    return kOk;
 }
 
-std::int16_t withNewPage(Bytes &file, int page, const DibBlock &dib, std::uint16_t compression, bool replace,
+std::int16_t withNewPage(Bytes &file, int page, const DibBlock &dib, const TiffForm &given, bool replace,
                          const Progress &progress) {
     Order order;
     std::vector<Page> pages;
@@ -508,14 +567,20 @@ std::int16_t withNewPage(Bytes &file, int page, const DibBlock &dib, std::uint16
     const int count = static_cast<int>(pages.size());
     if (page < 0 || page > count || (replace && page == count))
         return ErrPage;
-    const bool keep = replace && compression == kKeepCompression;
-    if (keep)
-        compression = keptCompression(file, pages[page].ifd, order, effectiveTiffBits(dib));
+    const bool keep = replace && given.compression == kKeepPageForm;
+    TiffForm form = given;
+    if (keep) {
+        if (const std::int16_t code = keptForm(file, page, form); code != kOk)
+            return code;
+    }
     Bytes encoded;
-    std::int16_t code = encodeTiffPage(dib, compression, order.big, encoded, progress);
+    const TiffFileKind kind{order.big, order.wide};
+    std::int16_t code = encodeTiffPage(dib, form, kind, encoded, progress);
     // A picture the kept compression cannot hold (a coloured table under JPEG) is kept lossless.
-    if (keep && code == ErrCompression && compression != TiffLzw)
-        code = encodeTiffPage(dib, TiffLzw, order.big, encoded, progress);
+    if (keep && code == ErrCompression && form.compression != TiffLzw) {
+        form.compression = TiffLzw;
+        code = encodeTiffPage(dib, form, kind, encoded, progress);
+    }
     if (code != kOk)
         return code;
     Order encodedOrder;
@@ -540,19 +605,19 @@ int tiffPageCount(const Bytes &file) {
     return static_cast<int>(ifdChain(file, order).size());
 }
 
-std::int16_t tiffInsertPage(Bytes &file, int page, const DibBlock &dib, std::uint16_t compression,
+std::int16_t tiffInsertPage(Bytes &file, int page, const DibBlock &dib, const TiffForm &form,
                             const Progress &progress) {
-    return withNewPage(file, page, dib, compression, false, progress);
+    return withNewPage(file, page, dib, form, false, progress);
 }
 
-std::int16_t tiffAppendPage(Bytes &file, const DibBlock &dib, std::uint16_t compression,
+std::int16_t tiffAppendPage(Bytes &file, const DibBlock &dib, const TiffForm &form,
                             const Progress &progress) {
-    return withNewPage(file, file.empty() ? 0 : tiffPageCount(file), dib, compression, false, progress);
+    return withNewPage(file, file.empty() ? 0 : tiffPageCount(file), dib, form, false, progress);
 }
 
-std::int16_t tiffReplacePage(Bytes &file, int page, const DibBlock &dib, std::uint16_t compression,
+std::int16_t tiffReplacePage(Bytes &file, int page, const DibBlock &dib, const TiffForm &form,
                              const Progress &progress) {
-    return withNewPage(file, page, dib, compression, true, progress);
+    return withNewPage(file, page, dib, form, true, progress);
 }
 
 std::int16_t tiffDeletePage(Bytes &file, int page) {
@@ -619,6 +684,14 @@ TiffTagValue describe(const Entry &e, const Order &order) {
     case 9:
     case 13:
         v.number = static_cast<std::int32_t>(order.u32(e.value.data()));
+        break;
+    case 16:
+    case 18:
+        v.number = static_cast<std::int32_t>(std::min<std::uint64_t>(order.u64(e.value.data()), INT32_MAX));
+        break;
+    case 17:
+        v.number = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(order.u64(e.value.data())), INT32_MIN, INT32_MAX));
         break;
     case 5:
     case 10: {

@@ -7,6 +7,7 @@
 
 #include "platform/imageio/DibBlock.h"
 #include "platform/imageio/ImageIoTypes.h"
+#include "platform/imageio/TiffCodec.h"
 
 #include <QByteArray>
 
@@ -27,16 +28,18 @@ struct TiffTagValue {
 };
 
 int tiffPageCount(const Bytes &file);
-// Appends when page equals the page count; insert and replace use the file's byte order.
-std::int16_t tiffInsertPage(Bytes &file, int page, const DibBlock &dib, std::uint16_t compression,
+// Appends when page equals the page count; insert and replace use the file's byte order. A page
+// is written in the form given (a compression code alone writes the picture as it is held).
+std::int16_t tiffInsertPage(Bytes &file, int page, const DibBlock &dib, const TiffForm &form,
                             const Progress &progress = {});
-std::int16_t tiffAppendPage(Bytes &file, const DibBlock &dib, std::uint16_t compression,
+std::int16_t tiffAppendPage(Bytes &file, const DibBlock &dib, const TiffForm &form,
                             const Progress &progress = {});
 // The page that takes another's place inherits what describes the page rather than its pixels
-// (dates, names, Exif, GPS and sub-images among them). With kKeepCompression it is written with
-// the old page's compression where this depth allows, else losslessly.
-constexpr std::uint16_t kKeepCompression = 0;
-std::int16_t tiffReplacePage(Bytes &file, int page, const DibBlock &dib, std::uint16_t compression,
+// (dates, names, Exif, GPS and sub-images among them). With kKeepPageForm it is written in the
+// old page's form: its depth, how its values read, its compression (where that depth allows, else
+// losslessly) and that compression's options.
+constexpr std::uint16_t kKeepPageForm = 0;
+std::int16_t tiffReplacePage(Bytes &file, int page, const DibBlock &dib, const TiffForm &form,
                              const Progress &progress = {});
 std::int16_t tiffDeletePage(Bytes &file, int page);
 std::int16_t tiffPack(Bytes &file, const Progress &progress = {});

@@ -271,7 +271,7 @@ TEST(TiffPointers, EveryEditCarriesExifGpsAndSubImagesOver) {
          1},
         {"packed", [](const QString &f) { return lib::packtiff(f); }, 1},
         {"page 0 replaced",
-         [&](const QString &f) { return lib::writetiffiledibpagereplace(f, kKeepCompression, 0, colour, 0); },
+         [&](const QString &f) { return lib::writetiffiledibpagereplace(f, kKeepPageForm, 0, colour, 0); },
          1},
     };
     for (const Edit &e : edits) {
@@ -301,9 +301,9 @@ TEST(TiffPointers, EveryEditCarriesExifGpsAndSubImagesOver) {
     EXPECT_EQ(only.reducedCopy.size(), 8);
 }
 
-// A page replaced with the old page's compression: JPEG stays JPEG at 24 bits, G4 stays G4, a
-// coloured table under JPEG falls back to lossless, and an unknown code to LZW.
-TEST(TiffPointers, ReplacingKeepsTheCompressionWhereTheDepthAllows) {
+// A page replaced in the old page's form: a colour JPEG page stays colour JPEG whatever the
+// picture's depth, a G4 page stays a 1-bit G4 page (a colour picture thresholded to it).
+TEST(TiffPointers, ReplacingKeepsThePagesForm) {
     QTemporaryDir dir;
     const QString original = dir.filePath(QStringLiteral("form.tif"));
     ASSERT_TRUE(writeFormWithMetadata(original, {{true}, {false}}));
@@ -315,25 +315,24 @@ TEST(TiffPointers, ReplacingKeepsTheCompressionWhereTheDepthAllows) {
     } cases[] = {
         {0, patternDib(48, 32, 24), COMPRESSION_JPEG, 24},
         {1, patternDib(64, 40, 1), COMPRESSION_CCITTFAX4, 1},
-        {0, patternDib(48, 32, 8), COMPRESSION_LZW, 8},   // its table is coloured: no JPEG
-        {1, patternDib(64, 40, 24), COMPRESSION_LZW, 24}, // G4 holds no colour
+        {0, patternDib(48, 32, 8), COMPRESSION_JPEG, 24},
+        {1, patternDib(64, 40, 24), COMPRESSION_CCITTFAX4, 1},
     };
     for (const Case &c : cases) {
         const QString file = dir.filePath(QStringLiteral("replaced.tif"));
         QFile::remove(file);
         ASSERT_TRUE(QFile::copy(original, file));
-        ASSERT_EQ(lib::writetiffiledibpagereplace(file, kKeepCompression, c.page, c.dib, 0), kOk);
+        ASSERT_EQ(lib::writetiffiledibpagereplace(file, kKeepPageForm, c.page, c.dib, 0), kOk);
         const PageFacts f = pageFacts(file, c.page);
         EXPECT_EQ(f.compression, c.compression) << c.page << "/" << c.bits;
         EXPECT_EQ(f.bits, c.bits) << c.page << "/" << c.bits;
         EXPECT_FALSE(f.taken.isEmpty()) << c.page << "/" << c.bits;
-        if (c.compression != COMPRESSION_JPEG) {
+        if (c.compression != COMPRESSION_JPEG && c.dib.bitCount() == c.bits) {
             EXPECT_TRUE(samePixels(readPage(file, c.page), c.dib)) << c.page << "/" << c.bits;
         }
     }
     // Inserting never means "keep": there is no old page to keep from.
-    EXPECT_EQ(lib::writetiffiledibpage(original, kKeepCompression, 0, patternDib(4, 4, 1), 0),
-              ErrCompression);
+    EXPECT_EQ(lib::writetiffiledibpage(original, kKeepPageForm, 0, patternDib(4, 4, 1), 0), ErrCompression);
 }
 
 namespace {
@@ -432,8 +431,7 @@ TEST(TiffPointers, PageWorkOnAnotherFormatSaysItNeedsATiff) {
     const Bytes before = fileBytes(path);
     EXPECT_EQ(lib::deletepage(path, 0), ErrNotTiff);
     EXPECT_EQ(lib::packtiff(path), ErrNotTiff);
-    EXPECT_EQ(lib::writetiffiledibpagereplace(path, kKeepCompression, 0, patternDib(8, 8, 24), 0),
-              ErrNotTiff);
+    EXPECT_EQ(lib::writetiffiledibpagereplace(path, kKeepPageForm, 0, patternDib(8, 8, 24), 0), ErrNotTiff);
     EXPECT_EQ(lib::writetiffiledib(path, TiffLzw, 1, patternDib(8, 8, 24), 0), ErrNotTiff);
     EXPECT_EQ(lib::writetagstring(path, 0, 270, "x"), ErrNotTiff);
     EXPECT_EQ(fileBytes(path), before);
