@@ -137,8 +137,8 @@ bool readBitmap(Read &&read, int bits, int dither, QImage &bitmap, TProgressTarg
     return ok;
 }
 
-std::uint16_t codeOf(TTiffCode c) {
-    return c.code;
+const orva::imageio::TiffForm &codeOf(const TTiffCode &c) {
+    return c.form;
 }
 
 bool stringTags(const Bytes *block, const QString &file, int page, QObject *sender,
@@ -181,6 +181,9 @@ void fillInfo(const orva::imageio::TiffPageInfo &i, TTiffInfo &info) {
     info.bitsPerPixel = i.bitsPerPixel;
     info.compression = TiffCompressionName(static_cast<std::int16_t>(i.compression));
     info.compressionCode = i.compression;
+    info.form = i.form;
+    info.xDpi = i.xDpi;
+    info.yDpi = i.yDpi;
 }
 
 } // namespace
@@ -612,22 +615,7 @@ std::uint16_t TiffCompressionCode(TTiffCompression c) {
 
 QString TiffCompressionName(std::int16_t code) {
     // The code arrives as a signed 16-bit value: 32773 is -32763.
-    switch (static_cast<std::uint16_t>(code)) {
-    case 1:
-        return QStringLiteral("NONE");
-    case 2:
-        return QStringLiteral("CCITT3");
-    case 3:
-        return QStringLiteral("FAXCCITT3");
-    case 4:
-        return QStringLiteral("FAXCCITT4");
-    case 5:
-        return QStringLiteral("LZW");
-    case 32773:
-        return QStringLiteral("PACKBITS");
-    default:
-        return QStringLiteral("UNKNOWN");
-    }
+    return orva::imageio::tiffCompressionName(static_cast<std::uint16_t>(code));
 }
 
 QString TiffTagName(std::uint16_t tag, bool *readOnly) {

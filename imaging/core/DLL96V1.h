@@ -88,6 +88,9 @@ struct TTiffInfo {
     int bitsPerPixel = 0;
     QString compression; // the name for the page's compression code
     std::uint16_t compressionCode = 0;
+    orva::imageio::TiffForm form; // the form the page is stored in
+    double xDpi = 0;              // its stored resolution (0: none)
+    double yDpi = 0;
 };
 bool DllGetInfo(const QString &file, int page, TTiffInfo &info);
 bool DllGetInfoStream(const Bytes &block, int page, TTiffInfo &info);
@@ -97,12 +100,15 @@ void DllGetDXFInfo(const QString &file, orva::imageio::lib::DxfInfo &info);
 std::uint16_t TiffCompressionCode(TTiffCompression compression);
 // A TIFF compression as the library takes it: one of the choices of TTiffCompression, or any code
 // the library writes (JPEG and Deflate among them, for pictures that keep their page's
-// compression), or KeepPage for a page written over one whose compression it keeps.
+// compression), or a page's whole form (its depth, how its values read, the compression's options),
+// or KeepPage for a page written over one whose form it keeps.
 struct TTiffCode {
-    std::uint16_t code = 1;
-    TTiffCode(TTiffCompression compression) : code(TiffCompressionCode(compression)) {}
-    explicit TTiffCode(std::uint16_t raw) : code(raw) {}
+    orva::imageio::TiffForm form;
+    TTiffCode(TTiffCompression compression) : form(TiffCompressionCode(compression)) {}
+    explicit TTiffCode(std::uint16_t raw) : form(raw) {}
+    explicit TTiffCode(orva::imageio::TiffForm whole) : form(std::move(whole)) {}
     static TTiffCode KeepPage() { return TTiffCode(std::uint16_t{0}); }
+    std::uint16_t code() const { return form.compression; }
 };
 
 // TIFF pages and memory TIFFs (the block grows as needed).

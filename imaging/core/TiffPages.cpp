@@ -29,6 +29,20 @@ bool pageCountOf(const TTiffSource &source, int &count) {
     return ok;
 }
 
+// The picture as it is written: itself at bits 0 (the form given to the library decides its depth),
+// else a copy at those bits; null with the reason in `error` when there is none.
+const DibBlock *pictureAtBits(const DibBlock &image, int bits, DibBlock &copy, QString *error) {
+    if (bits != 0) {
+        copy = DibForTiff(image, bits, error);
+        return copy.isNull() ? nullptr : &copy;
+    }
+    if (image.isNull()) {
+        failWith(error, ErrorInvalidText::InputImageEmpty());
+        return nullptr;
+    }
+    return &image;
+}
+
 bool annotationFileExists(const TAnnoPages &anno) {
     return anno.Window && !anno.File.isEmpty() && QFileInfo::exists(LocalPath::toLocalPath(anno.File));
 }
@@ -92,20 +106,23 @@ bool ReplaceTiffPage(const TTiffSource &source, int page, const DibBlock &image,
                      int bits, TProgressTarget *control, QString *error) {
     if (!haveSource(source, error))
         return false;
-    const DibBlock written = DibForTiff(image, bits, error);
-    if (written.isNull())
+    DibBlock copy;
+    const DibBlock *written = pictureAtBits(image, bits, copy, error);
+    if (!written)
         return false;
     return source.IsStream()
-               ? WriteTIFFileDibPageReplaceStream(*source.Stream, compression, page, written, 0, control)
-               : WriteTIFFileDibPageReplace(source.File, compression, page, written, 0, control);
+               ? WriteTIFFileDibPageReplaceStream(*source.Stream, compression, page, *written, 0, control)
+               : WriteTIFFileDibPageReplace(source.File, compression, page, *written, 0, control);
 }
 
 bool SaveTiffPage(const TTiffSource &source, const DibBlock &image, TTifSaveOpt option, int insertAt,
                   TTiffCode compression, int bits, const TAnnoPages &anno, int &pageCount,
                   TProgressTarget *control, QString *error) {
-    const DibBlock written = DibForTiff(image, bits, error);
-    if (written.isNull())
+    DibBlock copy;
+    const DibBlock *picture = pictureAtBits(image, bits, copy, error);
+    if (!picture)
         return false;
+    const DibBlock &written = *picture;
     bool ok = false;
     if (option == tiffInsert) {
         int count = 0;

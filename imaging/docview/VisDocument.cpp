@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace orva::imaging {
@@ -183,11 +185,9 @@ void VisDocument::TakePage(DibBlock page) {
     }
 }
 
-void VisDocument::SetPicture(DibBlock picture, bool keepCompression) {
-    m_pictureBits = 0;
-    if (!keepCompression) {
-        m_pictureCompression = 0;
-    }
+void VisDocument::SetPicture(DibBlock picture, FormKept kept, bool turnedAcross) {
+    m_kept = std::min(m_kept, kept);
+    m_turnedAcross = m_turnedAcross != turnedAcross;
     m_image.SetDib(std::move(picture));
 }
 
@@ -196,17 +196,22 @@ void VisDocument::DropPicture() {
 }
 
 void VisDocument::KeepPageForm() {
-    // The picture's own form is the page's, whatever depth it was read at for the screen.
-    m_pictureBits = TiffStoredBits(m_info.Attributes.bitsPerPixel);
-    m_pictureCompression = m_info.Attributes.compressionCode;
+    // The picture's form is the page's, whatever depth it was read at for the screen.
+    m_pageForm = m_info.Attributes.form;
+    m_kept = FormKept::Whole;
+    // As the page's reader holds it: whole dots per metre.
+    m_pageXPpm = static_cast<std::int32_t>(m_info.Attributes.xDpi / 0.0254 + 0.5);
+    m_pageYPpm = static_cast<std::int32_t>(m_info.Attributes.yDpi / 0.0254 + 0.5);
+    m_turnedAcross = false;
 }
 
 int VisDocument::PictureBits() const {
-    return m_pictureBits > 0 ? m_pictureBits : TiffStoredBits(m_image.BitCount());
+    return m_kept == FormKept::Whole && m_pageForm.bits > 0 ? m_pageForm.bits
+                                                            : TiffStoredBits(m_image.BitCount());
 }
 
 TTiffCode VisDocument::PictureCompression(int bits, TTiffCompression chosen) const {
-    std::uint16_t code = m_pictureCompression;
+    std::uint16_t code = m_kept == FormKept::Nothing ? 0 : m_pageForm.compression;
     if (code == 6) {
         code = orva::imageio::TiffJpeg; // old-style JPEG is written new-style
     } else if (code == 32946) {
@@ -219,6 +224,45 @@ TTiffCode VisDocument::PictureCompression(int bits, TTiffCompression chosen) con
     return TTiffCode(orva::imageio::tiffCompressionValid(fallback, bits)
                          ? fallback
                          : std::uint16_t{orva::imageio::TiffLzw});
+}
+
+TTiffCode VisDocument::PictureForm(TTiffCompression chosen) const {
+    const int bits = PictureBits();
+    const TTiffCode code = PictureCompression(bits, chosen);
+    if (m_kept != FormKept::Whole) {
+        return code;
+    }
+    orva::imageio::TiffForm form = m_pageForm;
+    form.compression = code.code();
+    // 16-bit samples hold no JPEG: the gray page goes back at 8 bits then.
+    if (form.compression == orva::imageio::TiffJpeg) {
+        form.sampleBits = 0;
+    }
+    return TTiffCode(form);
+}
+
+DibBlock VisDocument::InPageShape(const DibBlock &picture, void *progressData) const {
+    if (m_kept != FormKept::Whole || m_pageXPpm <= 0 || m_pageYPpm <= 0 || m_pageXPpm == m_pageYPpm) {
+        return {};
+    }
+    // Only a picture still square as the screen had it: one given a resolution since is its own.
+    const std::int32_t ppm = picture.xPelsPerMeter();
+    if (ppm <= 0 || ppm != picture.yPelsPerMeter()) {
+        return {};
+    }
+    const std::int32_t x = m_turnedAcross ? m_pageYPpm : m_pageXPpm;
+    const std::int32_t y = m_turnedAcross ? m_pageXPpm : m_pageYPpm;
+    // The inverse of the squaring, which went by whole dots per inch.
+    const double dpi = PpmToDpi(ppm);
+    const int width = std::max(1, static_cast<int>(std::lround(picture.width() * PpmToDpi(x) / dpi)));
+    const int height = std::max(1, static_cast<int>(std::lround(picture.height() * PpmToDpi(y) / dpi)));
+    DibBlock shaped = picture.bitCount() == 1 || bilevelPage()
+                          ? SpScaleToGray(picture, S_Gray_None, width, height, progressData, SpProgress)
+                          : SpScaleDib(picture, width, height, picture.bitCount(), progressData, SpProgress);
+    if (shaped) {
+        shaped.setResolution(x, y);
+    }
+    return shaped;
 }
 
 DibBlock VisDocument::GetScaledDib(double percent, TScaleToGray mode, QString *error) const {
@@ -256,8 +300,10 @@ bool VisDocument::SquarePixels(bool force, void *progressData) {
         return false;
     }
     const DibBlock &dib = *m_image.Dib();
+    // A bilevel page is stretched pixel for pixel (whatever depth it is held at for the screen), so
+    // that it goes back to its own shape exactly (InPageShape); other pages are resampled smoothly.
     DibBlock resampled =
-        dib.bitCount() == 1
+        dib.bitCount() == 1 || bilevelPage()
             ? SpScaleToGray(dib, S_Gray_None, square->width(), square->height(), progressData, SpProgress)
             : SpScaleDib(dib, square->width(), square->height(), dib.bitCount(), progressData, SpProgress);
     if (!resampled) {

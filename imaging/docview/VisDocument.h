@@ -122,14 +122,27 @@ public:
     TVisDib &Image() { return m_image; }
     // A page read from the source (see AutoCorrectDib).
     void TakePage(DibBlock page);
-    // Replaces the picture (pasted, scanned or from the effects): it has its own depth now, and
-    // unless keepCompression its own compression too.
-    void SetPicture(DibBlock picture, bool keepCompression = false);
+    // What a replaced picture keeps of its page's form: everything (turned, straightened, cut: still
+    // that page), the compression only (the effects may have given it colours the page did not
+    // have), or nothing (pasted or scanned: a picture of its own). A picture never gets back
+    // more of its page's form than it had.
+    enum class FormKept { Nothing, Compression, Whole };
+    // `turnedAcross`: the picture was turned a quarter, its page's width now its height.
+    void SetPicture(DibBlock picture, FormKept kept = FormKept::Nothing, bool turnedAcross = false);
     void DropPicture();
-    // The page just read or written is the picture's form: its stored depth and compression.
+    // The page just read or written is the picture's form: how its page is stored.
     void KeepPageForm();
+    // The depth the picture goes back at: its page's while it keeps the page's form, else its own.
     int PictureBits() const;
     TTiffCode PictureCompression(int bits, TTiffCompression chosen) const;
+    // The form the picture is written in as a file's page: its page's whole form while it keeps it,
+    // else its own depth with its page's compression where that depth allows, else the chosen one,
+    // else LZW.
+    TTiffCode PictureForm(TTiffCompression chosen) const;
+    // A picture whose pixels were made square for the screen, back in its page's shape and
+    // resolution (a 204 x 196 dpi fax page is 204 x 196 dpi again, its axes swapped after a quarter
+    // turn); null when it needs nothing of that.
+    DibBlock InPageShape(const DibBlock &picture, void *progressData = nullptr) const;
     // A copy at a percentage (through a gray copy for 1-bit pictures when a mode is given); null
     // with "Input image is empty" without a picture.
     DibBlock GetScaledDib(double percent, TScaleToGray mode, QString *error = nullptr) const;
@@ -145,6 +158,8 @@ public:
     void SetYResolution(int dpi);
 
 private:
+    bool bilevelPage() const { return m_kept == FormKept::Whole && m_pageForm.bits == 1; }
+
     int m_shareWaitMs = 10000;
     TTifSaveOpt m_tifSaveOptions = tiffAppend;
     int m_tifInsertAt = 0;
@@ -163,8 +178,11 @@ private:
     int m_previousTiffPage = 0;
     int m_tiffPageCount = 0;
     TVisDib m_image;
-    int m_pictureBits = 0; // 0: the picture's own
-    std::uint16_t m_pictureCompression = 0;
+    orva::imageio::TiffForm m_pageForm;
+    FormKept m_kept = FormKept::Nothing;
+    std::int32_t m_pageXPpm = 0; // the page's stored resolution, in dots per metre
+    std::int32_t m_pageYPpm = 0;
+    bool m_turnedAcross = false;
     int m_xResolution = 100;
     int m_yResolution = 100;
 };

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QKeyEvent>
@@ -250,11 +251,14 @@ bool VisDocumentImage::readPage(int page, int bits, QString *error) {
         if (m_doc.ReadPage(page, bits, dib, this)) {
             m_doc.SetTiffPageCount(0);
             m_doc.SetTiffPage(page);
-            takePage(std::move(dib));
+            m_doc.TakePage(std::move(dib));
+            imageChanged();
             if (!ReadTiffInfo(error)) {
                 return false;
             }
+            // The page's form first: it decides how its pixels are made square.
             m_doc.KeepPageForm();
+            squarePixels(false);
             SetScaleDoc(m_scaleDoc);
             if (OnFinishedLoadSave) {
                 OnFinishedLoadSave(this);
@@ -271,12 +275,6 @@ bool VisDocumentImage::readPage(int page, int bits, QString *error) {
     updateScrollRanges();
     viewport()->update();
     return true;
-}
-
-void VisDocumentImage::takePage(DibBlock page) {
-    m_doc.TakePage(std::move(page));
-    imageChanged();
-    squarePixels(false);
 }
 
 void VisDocumentImage::LoadImageFile(const QString &file, TLoadResolution resolution, bool dither) {
@@ -506,12 +504,12 @@ bool VisDocumentImage::ReplacePage(QString *error) {
         return false;
     }
     caption(QStringLiteral("Updating ") + m_doc.FileName());
-    // The page goes back as it was stored: its depth and its compression, whatever depth it was
-    // read at for the screen.
-    const int stored = m_doc.Info().Attributes.bitsPerPixel;
-    const int bits = stored > 0 ? TiffStoredBits(stored) : PictureBits();
-    if (QString why; !ReplaceTiffPage(m_doc.Source(), m_doc.TiffPage(), *m_doc.Image().Dib(),
-                                      TTiffCode::KeepPage(), bits, this, &why)) {
+    // The page goes back in the form it is stored in (its depth, how its values read, its
+    // compression) and its shape, whatever depth and pixel shape it was read at for the screen.
+    const DibBlock shaped = m_doc.InPageShape(*m_doc.Image().Dib(), progressData());
+    if (QString why;
+        !ReplaceTiffPage(m_doc.Source(), m_doc.TiffPage(), shaped ? shaped : *m_doc.Image().Dib(),
+                         TTiffCode::KeepPage(), 0, this, &why)) {
         return writeFailed(error, why);
     }
     if (!ReadTiffInfo(error)) {
@@ -530,12 +528,33 @@ bool VisDocumentImage::SaveTiff(const QString &file, double percent, int bits, T
 }
 
 bool VisDocumentImage::SaveTiffPicture(const QString &file, QString *error) {
-    const int bits = PictureBits();
-    return saveTiff(file, 100, bits, S_Gray_None, tiffReplace, PictureCompression(bits), error);
+    if (showsPageOf(file)) {
+        // The file on show keeps its other pages, their order and their marks: the page goes back
+        // in its place, as Update writes it.
+        if (!ReplacePage(error)) {
+            return false;
+        }
+        if (OnFinishedLoadSave) {
+            OnFinishedLoadSave(this);
+        }
+        return true;
+    }
+    return saveTiff(file, 100, 0, S_Gray_None, tiffReplace, m_doc.PictureForm(TifSaveCompress), error, true);
+}
+
+bool VisDocumentImage::showsPageOf(const QString &file) const {
+    if (!HasImage() || m_doc.FromStream() || m_doc.TiffPageCount() <= 0) {
+        return false;
+    }
+    // Names only: the file may sit on a share, which is not asked here.
+    const auto path = [](const QString &name) {
+        return QDir::cleanPath(QFileInfo(LocalPath::toLocalPath(name)).absoluteFilePath());
+    };
+    return path(file) == path(m_doc.FileName());
 }
 
 bool VisDocumentImage::saveTiff(const QString &file, double percent, int bits, TScaleToGray mode,
-                                TTifSaveOpt option, TTiffCode compression, QString *error) {
+                                TTifSaveOpt option, TTiffCode compression, QString *error, bool inPageShape) {
     if (!m_doc.RequireImage(error)) {
         return false;
     }
@@ -546,6 +565,9 @@ bool VisDocumentImage::saveTiff(const QString &file, double percent, int bits, T
     DibBlock scaled = GetScaledDib(percent, mode);
     if (scaled.isNull()) {
         return failWith(error, ErrorInvalidText::InputImageEmpty());
+    }
+    if (DibBlock shaped = inPageShape ? m_doc.InPageShape(scaled, progressData()) : DibBlock()) {
+        scaled = std::move(shaped);
     }
     leaveAnnotations();
     // The file written becomes the viewer's; its annotation file follows the new name. A write
@@ -740,7 +762,11 @@ void VisDocumentImage::imageChanged() {
 }
 
 void VisDocumentImage::SetImage(DibBlock picture) {
-    m_doc.SetPicture(std::move(picture));
+    showPicture(std::move(picture), VisDocument::FormKept::Nothing);
+}
+
+void VisDocumentImage::showPicture(DibBlock picture, VisDocument::FormKept kept, bool turnedAcross) {
+    m_doc.SetPicture(std::move(picture), kept, turnedAcross);
     m_gray.SetDib(DibBlock());
     m_grayShown = false;
     imageChanged();
@@ -1008,7 +1034,9 @@ bool VisDocumentImage::Rotate(QRgb fill, double angle, QString *error) {
     caption(QStringLiteral("Rotating Image "));
     DibBlock copy = m_doc.Image().CopyDib();
     if (SpVisRotate(copy, 0, 0, 0, 0, angle, fill, progressData(), SpProgress)) {
-        SetImage(std::move(copy));
+        // A quarter turn (either way) makes the page's width its height.
+        const bool across = std::fmod(angle, 90.0) == 0.0 && std::fmod(angle, 180.0) != 0.0;
+        showPicture(std::move(copy), VisDocument::FormKept::Whole, across);
     }
     return true;
 }
@@ -1020,7 +1048,7 @@ bool VisDocumentImage::RemoveBorder(int value, QString *error) {
     caption(QStringLiteral("Removing Unwanted Border "));
     DibBlock copy = m_doc.Image().CopyDib();
     if (SpCropAutoDib(copy, value, progressData(), SpProgress)) {
-        SetImage(std::move(copy));
+        showPicture(std::move(copy), VisDocument::FormKept::Whole);
     }
     return true;
 }
@@ -1046,7 +1074,7 @@ bool VisDocumentImage::ShowEffects(QString *error) {
         {
             const PaintHold hold(*self);
             // The effects may have given the picture colours its page did not have.
-            self->m_doc.SetPicture(std::move(result), true);
+            self->m_doc.SetPicture(std::move(result), VisDocument::FormKept::Compression);
             self->m_gray.SetDib(DibBlock());
             self->m_grayShown = false;
             self->imageChanged();

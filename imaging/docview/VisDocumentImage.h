@@ -115,12 +115,15 @@ public:
     void SetTifInsertAt(int value) { m_doc.SetTifInsertAt(value); }
     virtual bool SaveTiff(const QString &file, double percent, int bits, TScaleToGray mode,
                           QString *error = nullptr);
-    // Writes the picture as the only page of file (replacing what was there) at its own depth, with
-    // its page's compression (TifSaveCompress, else LZW, for a picture from no TIFF page or one that
-    // compression cannot hold).
+    // Writes the picture. Over the file on show, in place of the page shown, as ReplacePage does (the
+    // other pages, their order and their marks stay). To any other file, as its only page
+    // (replacing what was there) in its page's form while it keeps it (turned, straightened or cut
+    // since), else at its own depth with its page's compression (TifSaveCompress, else LZW, for a
+    // picture from no TIFF page or one that compression cannot hold).
     virtual bool SaveTiffPicture(const QString &file, QString *error = nullptr);
-    // The depth the picture is kept at: its page's (or file's) as stored, whatever depth it was
-    // read at for the screen; the picture's own after a paste, a scan display or the effects.
+    // The depth the picture is kept at: its page's as stored, whatever depth it was read at for the
+    // screen, and whatever the image tools did to it; the picture's own after a paste, a scan
+    // display or the effects.
     int PictureBits() const { return m_doc.PictureBits(); }
     TTiffCode PictureCompression(int bits) const { return m_doc.PictureCompression(bits, TifSaveCompress); }
     // The owner's tag editor on the page's tags (a memory TIFF or a file); the picture is read
@@ -323,13 +326,16 @@ private:
     // Asks the user for a note's text; empty leaves the note as it was.
     QString askAnnoText(const QString &current);
     bool readPage(int page, int bits, QString *error);
+    // Whether the picture is a page of this file, the TIFF file on show.
+    bool showsPageOf(const QString &file) const;
+    void showPicture(DibBlock picture, VisDocument::FormKept kept, bool turnedAcross = false);
     // A file's or memory TIFF's page read in, with the annotations left and entered around it.
     bool loadSource(const std::function<void()> &setSource, int page, int bits, QString *error);
+    // inPageShape: a picture that keeps its page's form goes in its page's shape (see VisDocument).
     bool saveTiff(const QString &file, double percent, int bits, TScaleToGray mode, TTifSaveOpt option,
-                  TTiffCode compression, QString *error);
+                  TTiffCode compression, QString *error, bool inPageShape = false);
     // Leaves the current page for another: annotations saved, the page read, annotations loaded.
     bool movePage(int page, QString *error);
-    void takePage(DibBlock page);
     void dropImage();
     void imageChanged();
     void buildGrayCopy();

@@ -3,9 +3,9 @@
 // toolbar's Print button too), copy, the image name dialog, stay on top and the remembered place.
 #include "imaging/detached/TDetachedImageForm.h"
 #include "common/LocalPath.h"
-#include "common/testing/RecordingMessages.h"
 #include "imaging/core/DLL96V1.h"
 #include "imaging/detached/TdlgOpenImage.h"
+#include "imaging/detached/tests/DetachedFixtures.h"
 #include "imaging/doctoolbar/TPrintOptionsDialog.h"
 #include "imaging/doctoolbar/TVisDocImageToolbar.h"
 #include "imaging/docview/VisDocumentImage.h"
@@ -41,21 +41,6 @@ using namespace orva::imaging::test;
 
 namespace {
 
-class FakeHost : public TDetachedImageHost {
-public:
-    ImageList::TImageListSettings settings;
-    QStringList sourcesUsed;
-    bool invert = false;
-    bool tools = false;
-    mutable RecordingMessages messages;
-    bool ImageTools() const override { return tools; }
-    UserMessages &Messages() const override { return messages; }
-    ImageList::TImageListSettings ImageListSettings() const override { return settings; }
-    void SetCurrentImageSource(const QString &source) override { sourcesUsed << source; }
-    bool InvertDetachedPrint() const override { return invert; }
-    void SetInvertDetachedPrint(bool on) override { invert = on; }
-};
-
 QStringList panels(TDetachedImageForm &f) {
     QStringList texts;
     for (int i = 0; i < 6; ++i) {
@@ -70,37 +55,6 @@ QStringList items(TDetachedImageForm &f) {
         texts << f.FileListCombo()->itemText(i);
     }
     return texts;
-}
-
-// The colour of a pixel of a page as libtiff decodes it (any depth and compression).
-QRgb tiffPixel(const QString &file, int page, int x, int y) {
-    TIFF *t = TIFFOpen(QFile::encodeName(file).constData(), "r");
-    if (!t) {
-        return 0;
-    }
-    std::uint32_t w = 0, h = 0;
-    std::vector<std::uint32_t> raster;
-    QRgb result = 0;
-    if (TIFFSetDirectory(t, static_cast<tdir_t>(page)) && TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) &&
-        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h)) {
-        raster.resize(static_cast<std::size_t>(w) * h);
-        if (TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) {
-            const std::uint32_t p = raster[static_cast<std::size_t>(y) * w + x];
-            result = qRgb(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p));
-        }
-    }
-    TIFFClose(t);
-    return result;
-}
-
-int tiffPages(const QString &file) {
-    TIFF *t = TIFFOpen(QFile::encodeName(file).constData(), "r");
-    if (!t) {
-        return 0;
-    }
-    const int n = TIFFNumberOfDirectories(t);
-    TIFFClose(t);
-    return n;
 }
 
 QByteArray dibBytes(const VisDocumentImage &v) {

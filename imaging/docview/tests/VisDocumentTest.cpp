@@ -1,8 +1,9 @@
 // The document apart from the viewer: a file and a memory TIFF read alike, sources that are not
-// there refused with the user's messages, a failed write's way back, and the form a picture is
-// written back in.
+// there refused with the user's messages, a failed write's way back, and the form and shape a
+// picture is written back in.
 #include "imaging/docview/VisDocument.h"
 #include "imaging/docview/tests/TiffFixtures.h"
+#include "platform/imageio/DibConvert.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace orva::imaging;
+using orva::imageio::dibPixel;
 using orva::imaging::test::colourPage;
 using orva::imaging::test::formPage;
 using orva::imaging::test::TiffPage;
@@ -126,21 +128,59 @@ TEST_F(VisDocumentTest, APictureGoesBackInItsPagesForm) {
     doc.SetFile(file);
     show(doc, 0);
     EXPECT_EQ(doc.PictureBits(), 24);
-    EXPECT_EQ(doc.PictureCompression(24, sNONE).code, COMPRESSION_LZW);
+    EXPECT_EQ(doc.PictureCompression(24, sNONE).code(), COMPRESSION_LZW);
 
     // The effects keep the page's compression but not its depth.
-    doc.SetPicture(doc.Image().CopyDib(), true);
-    EXPECT_EQ(doc.PictureCompression(24, sNONE).code, COMPRESSION_LZW);
+    doc.SetPicture(doc.Image().CopyDib(), VisDocument::FormKept::Compression);
+    EXPECT_EQ(doc.PictureCompression(24, sNONE).code(), COMPRESSION_LZW);
 
     show(doc, 1);
     EXPECT_EQ(doc.PictureBits(), 1);
-    EXPECT_EQ(doc.PictureCompression(1, sNONE).code, COMPRESSION_CCITTFAX4);
+    EXPECT_EQ(doc.PictureCompression(1, sNONE).code(), COMPRESSION_CCITTFAX4);
     // Fax compression cannot hold 8 bits: the chosen one, or LZW when that cannot either.
-    EXPECT_EQ(doc.PictureCompression(8, sPACKBITS).code, COMPRESSION_PACKBITS);
-    EXPECT_EQ(doc.PictureCompression(8, sFAXCCITT4).code, COMPRESSION_LZW);
+    EXPECT_EQ(doc.PictureCompression(8, sPACKBITS).code(), COMPRESSION_PACKBITS);
+    EXPECT_EQ(doc.PictureCompression(8, sFAXCCITT4).code(), COMPRESSION_LZW);
 
     doc.SetPicture(doc.Image().CopyDib());
-    EXPECT_EQ(doc.PictureCompression(1, sNONE).code, COMPRESSION_NONE);
+    EXPECT_EQ(doc.PictureCompression(1, sNONE).code(), COMPRESSION_NONE);
+}
+
+// Turned, straightened or cut, a picture is still its page: its whole form goes with it (not only
+// its compression), and pixels made square for the screen go back to the page's shape exactly.
+TEST_F(VisDocumentTest, ATurnedPictureGoesBackInItsPagesFormAndShape) {
+    const QString file =
+        tiff("fax.tif", {{formPage(90, 60, {10, 5, 20, 8}), COMPRESSION_CCITTFAX4, 204, 196}});
+    VisDocument doc;
+    doc.SetFile(file);
+    DibBlock page;
+    ASSERT_TRUE(doc.ReadPage(0, 24, page, nullptr)); // as the detached window reads it
+    doc.TakePage(page.copy());
+    ASSERT_TRUE(doc.ReadInfo(nullptr));
+    doc.KeepPageForm();
+    ASSERT_TRUE(doc.SquarePixels(false, nullptr));
+    EXPECT_EQ(doc.Image().Height(), 62); // 60 rows at 196 dpi are 62 at 204
+    DibBlock turned = doc.Image().CopyDib();
+    ASSERT_TRUE(SpVisRotate(turned, 0, 0, 0, 0, -90, qRgb(255, 255, 255)));
+    doc.SetPicture(std::move(turned), VisDocument::FormKept::Whole, true);
+
+    const orva::imageio::TiffForm form = doc.PictureForm(sNONE).form;
+    EXPECT_EQ(form.bits, 1);
+    EXPECT_EQ(form.compression, COMPRESSION_CCITTFAX4);
+    EXPECT_EQ(form.photometric, PHOTOMETRIC_MINISBLACK);
+    const DibBlock shaped = doc.InPageShape(*doc.Image().Dib());
+    ASSERT_FALSE(shaped.isNull());
+    EXPECT_EQ(shaped.width(), 60);
+    EXPECT_EQ(shaped.height(), 90);
+    EXPECT_EQ(shaped.xPelsPerMeter(), page.yPelsPerMeter());
+    EXPECT_EQ(shaped.yPelsPerMeter(), page.xPelsPerMeter());
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 60; ++x)
+            ASSERT_EQ(dibPixel(shaped, x, y), dibPixel(page, y, 59 - x)) << x << "," << y;
+
+    // Once pasted, the picture is its own: its depth, no shape to go back to.
+    doc.SetPicture(doc.Image().CopyDib());
+    EXPECT_EQ(doc.PictureForm(sNONE).form.bits, 0);
+    EXPECT_TRUE(doc.InPageShape(*doc.Image().Dib()).isNull());
 }
 
 } // namespace
