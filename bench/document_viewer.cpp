@@ -11,20 +11,20 @@
 #include <QTemporaryDir>
 
 #include "bench/RatioReporter.h"
+#include "bench/TextPage.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
 #include <cstdio>
-#include <cstring>
 
 using namespace orva::imageio;
 using orva::imaging::VisDocumentImage;
 
 namespace {
 
-constexpr int kWidth = 2480;
-constexpr int kHeight = 3508;
+constexpr int kWidth = bench::kA4Width;
+constexpr int kHeight = bench::kA4Height;
 constexpr int kPages = 50;
 const QSize kViewer(615, 452);
 
@@ -35,23 +35,7 @@ QTemporaryDir &workDir() {
 
 // Fifty pages of text-like blocks, each page a little different, written with our G4 encoder.
 const QString &bookPath() {
-    static const QString path = [] {
-        const QString file = workDir().filePath(QStringLiteral("book.tif"));
-        for (int n = 0; n < kPages; ++n) {
-            DibBlock page = DibBlock::create(kWidth, kHeight, 1);
-            page.setColor(0, qRgb(0, 0, 0));
-            page.setColor(1, qRgb(255, 255, 255));
-            std::memset(page.bits(), 0xFF, page.imageBytes());
-            for (int line = 0; line < 80; ++line)
-                for (int x = 150 + (n % 7) * 5; x < kWidth - 300; x += 90)
-                    for (int y = 200 + line * 40; y < 200 + line * 40 + 22; ++y)
-                        for (int i = 0; i < 60 + (x * 7 + line + n) % 25; ++i)
-                            setDibIndex(page, x + i, y, ((x + i + y) % 11) != 0 ? 0 : 1);
-            page.setResolution(11811, 11811);
-            lib::writetiffiledib(file, TiffFax4, n == 0 ? 0 : 1, page, 0);
-        }
-        return file;
-    }();
+    static const QString path = bench::textForm(QDir(workDir().path()), QStringLiteral("book.tif"), kPages);
     return path;
 }
 

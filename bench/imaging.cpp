@@ -10,19 +10,19 @@
 #include <QTemporaryDir>
 
 #include "bench/RatioReporter.h"
+#include "bench/TextPage.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <map>
 
 using namespace orva::imageio;
 
 namespace {
 
-constexpr int kWidth = 2480;
-constexpr int kHeight = 3508;
+constexpr int kWidth = bench::kA4Width;
+constexpr int kHeight = bench::kA4Height;
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = kHeight * kScreenWidth / kWidth;
 
@@ -33,21 +33,7 @@ QTemporaryDir &workDir() {
 
 // A page of text-like blocks, written once with our G4 encoder.
 const QString &pagePath() {
-    static const QString path = [] {
-        const QString file = workDir().filePath(QStringLiteral("page.tif"));
-        DibBlock page = DibBlock::create(kWidth, kHeight, 1);
-        page.setColor(0, qRgb(0, 0, 0));
-        page.setColor(1, qRgb(255, 255, 255));
-        std::memset(page.bits(), 0xFF, page.imageBytes());
-        for (int line = 0; line < 80; ++line)
-            for (int x = 150; x < kWidth - 300; x += 90)
-                for (int y = 200 + line * 40; y < 200 + line * 40 + 22; ++y)
-                    for (int i = 0; i < 60 + (x * 7 + line) % 25; ++i)
-                        setDibIndex(page, x + i, y, ((x + i + y) % 11) != 0 ? 0 : 1);
-        page.setResolution(11811, 11811);
-        lib::writetiffiledib(file, TiffFax4, 0, page, 0);
-        return file;
-    }();
+    static const QString path = bench::textForm(QDir(workDir().path()), QStringLiteral("page.tif"), 1);
     return path;
 }
 

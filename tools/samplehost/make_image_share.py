@@ -11,9 +11,14 @@ Layout under each share (sub-directory mask "****....": the first four character
   <share>/8765/87654321~A01.tif            a further request
   <share>/8765/87654321~M01.scm            a scrolling message shown with it
   <share>/8765/87654321~M02.cms            a credit message (lines rolling upward)
+  <share>/2468/24681357~A01.tif            forms as other programs write them: a fax page (Group 3
+                                           2-D, 204 x 196 dpi) and a 16-bit gray page
+  <share>/2468/24681357~B01.tif            a two-page BigTIFF
+  <share>/2468/24681357~C01.tif            a colour picture with transparency (RGB and alpha)
+  <share>/2468/24681357~D01.tif            two tiled G4 pages
 and, with --alternate, <alternate>/5555/55550001~A01.png, found only in the second source.
 
-Needs ImageMagick's "convert". Usage: make_image_share.py SHARE [--alternate DIR]
+Needs ImageMagick's "convert" and libtiff's "tiffcp". Usage: make_image_share.py SHARE [--alternate DIR]
 """
 
 import argparse
@@ -78,6 +83,37 @@ def write_tiff(path, request, pages=3):
     JOINS.append((page_files, path))
 
 
+def write_foreign(folder, request):
+    """Forms of several kinds in one file, a BigTIFF and a picture with an alpha, as fax software,
+    scanners and other programs write them (tiffcp joins and converts, as such programs do)."""
+    w, h = 1728, 2200  # a fax page at 204 x 196 dpi
+    page = os.path.join(folder, "%s.page.png" % request)
+    draw = ["-size", "%dx%d" % (w, h), "xc:white", "-fill", "none", "-stroke", "black", "-strokewidth", "4",
+            "-draw", "rectangle 100,100 %d,%d" % (w - 100, h - 100)]
+    for i in range(12):
+        draw += ["-draw", "line 180,%d %d,%d" % (500 + i * 130, w - 180, 500 + i * 130)]
+    draw += ["-stroke", "none", "-fill", "black", "-pointsize", "70", "-annotate", "+180+250",
+             "PATHOLOGY REQUEST FORM (fax)", "-pointsize", "50", "-annotate", "+180+380", "Request %s" % request,
+             "-type", "bilevel", page]
+    subprocess.run(["convert"] + draw, check=True)
+    parts = [os.path.join(folder, "%s.%s.tif" % (request, n)) for n in ("fax", "gray")]
+    g4 = os.path.join(folder, "%s.g4.tif" % request)
+    subprocess.run(["convert", page, "-units", "PixelsPerInch", "-density", "204x196", "-compress", "Group4", g4],
+                   check=True)
+    subprocess.run(["tiffcp", "-c", "g3:2d", g4, parts[0]], check=True)
+    subprocess.run(["convert", page, "-resize", "50%", "-colorspace", "Gray", "-depth", "16", "-compress", "lzw",
+                    parts[1]], check=True)
+    subprocess.run(["tiffcp"] + parts + [os.path.join(folder, "%s~A01.tif" % request)], check=True)
+    subprocess.run(["tiffcp", "-8", g4, g4, os.path.join(folder, "%s~B01.tif" % request)], check=True)
+    subprocess.run(["convert", "-size", "900x600", "gradient:#3060c0-#f0d040", "-alpha", "set", "-channel", "A",
+                    "-fx", "i < w/2 ? 1 : 0.4", "+channel", "-depth", "8", "-compress", "lzw",
+                    os.path.join(folder, "%s~C01.tif" % request)], check=True)
+    subprocess.run(["tiffcp", "-t", "-w", "256", "-l", "256", "-c", "g4", g4, g4,
+                    os.path.join(folder, "%s~D01.tif" % request)], check=True)
+    for part in parts + [g4, page]:
+        os.remove(part)
+
+
 def write_jpeg(path, request):
     run(["-size", "1200x900", "gradient:#f4d9c6-#a0524a", "-fill", "#7a2e3a", "-draw", "circle 600,450 600,150",
          "-fill", "white", "-pointsize", "48", "-annotate", "+40+870", "Request %s - macroscopy" % request,
@@ -106,7 +142,7 @@ def main():
     p.add_argument("--alternate")
     a = p.parse_args()
     share = a.share
-    for d in ("1234", "8765"):
+    for d in ("1234", "8765", "2468"):
         os.makedirs(os.path.join(share, d), exist_ok=True)
     write_png(os.path.join(share, "noimage.png"), "No images for this request", "#606060")
     write_png(os.path.join(share, "secure.png"), "Protected request", "#a02020")
@@ -116,6 +152,7 @@ def main():
     write_tiff(os.path.join(share, "1234", "1234567~A01.tif"), "1234567", pages=1)
     write_tiff(os.path.join(share, "8765", "87654321~A01.tif"), "87654321", pages=2)
     write_messages(os.path.join(share, "8765"), "87654321")
+    write_foreign(os.path.join(share, "2468"), "24681357")
     if a.alternate:
         os.makedirs(os.path.join(a.alternate, "5555"), exist_ok=True)
         write_png(os.path.join(a.alternate, "5555", "55550001~A01.png"), "Label 55550001")
