@@ -201,12 +201,23 @@ bool readEntries(const Bytes &f, const Order &order, std::uint64_t ifd, std::vec
     return true;
 }
 
+// The i-th value of an entry by its type's size; 0 for one the entry does not hold (a file may
+// give any tag any type).
 std::uint64_t entryNumber(const Entry &e, const Order &order, std::uint32_t i) {
-    if (e.type == 3)
-        return order.u16(e.value.data() + 2 * i);
-    if (typeSize(e.type) == 8)
-        return order.u64(e.value.data() + 8 * i);
-    return order.u32(e.value.data() + 4 * i);
+    const std::size_t size = static_cast<std::size_t>(typeSize(e.type));
+    if (size == 0 || e.value.size() / size <= i)
+        return 0;
+    const std::uint8_t *p = e.value.data() + size * i;
+    switch (size) {
+    case 1:
+        return *p;
+    case 2:
+        return order.u16(p);
+    case 8:
+        return order.u64(p);
+    default:
+        return order.u32(p);
+    }
 }
 
 // Integer types that may hold offsets: SHORT, LONG, IFD and BigTIFF's LONG8 and IFD8.

@@ -250,6 +250,34 @@ TEST(TiffFuzzRegressions, EmptyEntriesAndHugeSampleCounts) {
     EXPECT_EQ(tiffPageCount(f), 1);
 }
 
+// A page whose PhotometricInterpretation is one BYTE, replaced in its own form: the old page's
+// tags are looked at by their own type's size.
+TEST(TiffFuzzRegressions, ATagOfAnotherTypeThanUsual) {
+    Bytes f = {'I', 'I', 42, 0, 8, 0, 0, 0, 8, 0};
+    auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+        const std::size_t at = f.size();
+        f.resize(at + 12);
+        writeLe16(f.data() + at, tag);
+        writeLe16(f.data() + at + 2, type);
+        writeLe32(f.data() + at + 4, 1);
+        writeLe32(f.data() + at + 8, value);
+    };
+    entry(256, 4, 8);
+    entry(257, 4, 1);
+    entry(258, 3, 8);
+    entry(262, 1, 1);
+    entry(273, 4, 120);
+    entry(277, 3, 1);
+    entry(278, 4, 1);
+    entry(279, 4, 8);
+    f.resize(120, 0); // no next page
+    f.resize(120 + 8, 0x80);
+    DibBlock dib;
+    ASSERT_EQ(decodeTiff(f.data(), f.size(), 0, dib), kOk);
+    EXPECT_EQ(tiffReplacePage(f, 0, dib, kKeepPageForm), kOk);
+    EXPECT_EQ(tiffPageCount(f), 1);
+}
+
 // Every page and tag edit keeps what the pages point at: Exif, GPS and the reduced copies.
 TEST(TiffPointers, EveryEditCarriesExifGpsAndSubImagesOver) {
     QTemporaryDir dir;
