@@ -367,34 +367,45 @@ DibBlock quarterTurn(const DibBlock &dib, int quarters, const Progress &progress
     const int ow = out.width(), oh = out.height();
     const int bytes = bits / 8;
     const auto src = rowsOf(dib);
-    for (int y = 0; y < oh; ++y) {
-        std::uint8_t *dst = out.scanLine(y);
-        for (int x = 0; x < ow; ++x) {
-            // Counter-clockwise: output (x, y) comes from source (w-1-y, x) for one quarter.
-            int sx = x, sy = y;
-            switch (quarters) {
-            case 1:
-                sx = w - 1 - y;
-                sy = x;
-                break;
-            case 2:
-                sx = w - 1 - x;
-                sy = h - 1 - y;
-                break;
-            case 3:
-                sx = y;
-                sy = h - 1 - x;
-                break;
-            default:
-                break;
+    // In blocks: a turned page is read down its columns, and a block's rows stay in the cache.
+    constexpr int kBlock = 64;
+    for (int by = 0; by < oh; by += kBlock) {
+        for (int bx = 0; bx < ow; bx += kBlock) {
+            for (int y = by; y < std::min(oh, by + kBlock); ++y) {
+                std::uint8_t *dst = out.scanLine(y);
+                for (int x = bx; x < std::min(ow, bx + kBlock); ++x) {
+                    // Counter-clockwise: output (x, y) comes from source (w-1-y, x) for one quarter.
+                    int sx = x, sy = y;
+                    switch (quarters) {
+                    case 1:
+                        sx = w - 1 - y;
+                        sy = x;
+                        break;
+                    case 2:
+                        sx = w - 1 - x;
+                        sy = h - 1 - y;
+                        break;
+                    case 3:
+                        sx = y;
+                        sy = h - 1 - x;
+                        break;
+                    default:
+                        break;
+                    }
+                    const std::uint8_t *from = src[static_cast<std::size_t>(sy)];
+                    // Copies of a size known here, so that no call is made for each pixel of a page.
+                    if (bits <= 8)
+                        setIndexAt(dst, x, bits, indexAt(from, sx, bits));
+                    else if (bytes == 3)
+                        std::memcpy(dst + x * 3, from + sx * 3, 3);
+                    else if (bytes == 4)
+                        std::memcpy(dst + x * 4, from + sx * 4, 4);
+                    else
+                        std::memcpy(dst + x * 2, from + sx * 2, 2);
+                }
             }
-            if (bits <= 8)
-                setIndexAt(dst, x, bits, indexAt(src[static_cast<std::size_t>(sy)], sx, bits));
-            else
-                std::memcpy(dst + x * bytes, src[static_cast<std::size_t>(sy)] + sx * bytes,
-                            static_cast<std::size_t>(bytes));
         }
-        if (!tick(progress, y, oh))
+        if (!tick(progress, by, oh))
             return {};
     }
     return out;

@@ -306,30 +306,50 @@ DibBlock mapDibToTable(const DibBlock &src, int bits, const QVector<QRgb> &table
         target.table = table;
         target.buildLut();
     }
-    DibBlock out = DibBlock::create(src.width(), src.height(), bits, static_cast<int>(table.size()));
+    const int w = src.width();
+    const int h = src.height();
+    DibBlock out = DibBlock::create(w, h, bits, static_cast<int>(table.size()));
     if (!out)
         return {};
     out.setResolution(src.xPelsPerMeter(), src.yPelsPerMeter());
     out.setColorTable(table);
-    // A palette picture's colours are each looked up once.
-    std::vector<int> byIndex;
+    // Each palette colour of the source, and each gray level, is looked up once: a scanned page is
+    // millions of pixels.
+    std::vector<std::uint8_t> byIndex;
     if (src.bitCount() <= 8)
-        for (int i = 0; i < std::max(1, src.numColors()); ++i)
-            byIndex.push_back(target.nearest(src.color(i)));
-    for (int y = 0; y < src.height(); ++y) {
+        for (int i = 0; i < (1 << src.bitCount()); ++i)
+            byIndex.push_back(
+                static_cast<std::uint8_t>(i < src.numColors() ? target.nearest(src.color(i)) : 0));
+    std::array<std::uint8_t, 256> byGray{};
+    for (int v = 0; v < 256; ++v)
+        byGray[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(target.nearest(qRgb(v, v, v)));
+    const int step = src.bitCount() / 8;
+    std::vector<std::uint8_t> indexes(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y) {
         const std::uint8_t *row = src.scanLine(y);
-        for (int x = 0; x < src.width(); ++x) {
-            int index = 0;
-            if (src.bitCount() == 24 || src.bitCount() == 32) {
-                const int b = src.bitCount() / 8;
-                index = target.nearest(qRgb(row[b * x + 2], row[b * x + 1], row[b * x]));
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t &index = indexes[static_cast<std::size_t>(x)];
+            if (step >= 3) {
+                const std::uint8_t *px = row + step * x;
+                index = target.kind == Target::Gray
+                            ? byGray[static_cast<std::size_t>(gray(qRgb(px[2], px[1], px[0])))]
+                            : static_cast<std::uint8_t>(target.nearest(qRgb(px[2], px[1], px[0])));
             } else if (src.bitCount() <= 8) {
-                const int i = dibIndex(src, x, y);
-                index = i < static_cast<int>(byIndex.size()) ? byIndex[static_cast<std::size_t>(i)] : 0;
+                index = byIndex[static_cast<std::size_t>(dibIndex(src, x, y))];
             } else {
-                index = target.nearest(dibPixel(src, x, y));
+                index = static_cast<std::uint8_t>(target.nearest(dibPixel(src, x, y)));
             }
-            setDibIndex(out, x, y, index);
+        }
+        std::uint8_t *dst = out.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t index = indexes[static_cast<std::size_t>(x)];
+            if (bits == 8) {
+                dst[x] = index;
+            } else if (bits == 4) {
+                dst[x / 2] = static_cast<std::uint8_t>(x % 2 ? (dst[x / 2] & 0xF0) | index : index << 4);
+            } else if (index) {
+                dst[x / 8] = static_cast<std::uint8_t>(dst[x / 8] | (0x80 >> (x % 8)));
+            }
         }
     }
     return out;
