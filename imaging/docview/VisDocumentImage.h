@@ -106,8 +106,10 @@ public:
     virtual bool DeleteCurrentPage(QString *error = nullptr);
     virtual bool DeletePage(int page, QString *error = nullptr);
     virtual bool PackTiff(QString *error = nullptr);
-    // Writes the picture over the current page at the depth and with the compression the page had
-    // (Exif and the page's other descriptions kept); TifSaveCompress and ImageWriteRes are not used.
+    // Writes the picture over the current page in the form the page had: its depth, how its values
+    // read, its compression and that compression's options, its shape and resolution (a page shown
+    // with square pixels goes back to its own); Exif and the page's other descriptions kept.
+    // TifSaveCompress and ImageWriteRes are not used.
     virtual bool ReplacePage(QString *error = nullptr);
     TTifSaveOpt TifSaveOptions() const { return m_doc.TifSaveOptions(); }
     void SetTifSaveOptions(TTifSaveOpt value) { m_doc.SetTifSaveOptions(value); }
