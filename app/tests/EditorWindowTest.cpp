@@ -700,10 +700,11 @@ private slots:
         user.click(rotate);
         user.click(rotate);
         orva::imaging::SetEffectsEngineAvailable(true);
-        const QString box =
-            "Image Effects|Can't load ISP2000.DLL. Make sure its located in the application's "
-            "searchpath.";
-        QCOMPARE(m.messages->shown.count(box), 2);
+        // The window whose button failed says so, once a click; the effects' own notice is not
+        // shown besides.
+        const QString text = "Can't load ISP2000.DLL. Make sure its located in the application's searchpath.";
+        QCOMPARE(m.messages->shown.count("Orva Image System|" + text), 2);
+        QCOMPARE(m.messages->shown.count("Image Effects|" + text), 0);
     }
 
     // The dictation window names its task from the moment it opens, and says no audio is loaded.

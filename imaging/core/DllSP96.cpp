@@ -11,6 +11,8 @@
 
 #include <QHash>
 
+#include <cmath>
+
 namespace orva::imaging {
 
 namespace fx = orva::fxlib;
@@ -35,31 +37,81 @@ EffectsState &effects() {
     return s;
 }
 
+const QString kEngineMissing = QStringLiteral("Can't load ") + kEngineName +
+                               QStringLiteral(". Make sure its located in the application's searchpath.");
+
+// A failure goes to the caller that takes its text (and tells the user itself), else to the notice.
+void tellFailure(const QString &text, QString *error) {
+    if (error)
+        *error = text;
+    else if (effects().notice)
+        effects().notice(text);
+}
+
+// Each call that finds the engine absent says so again: the user may have several tries.
+bool engineThere(QString *error) {
+    if (effects().available)
+        return true;
+    tellFailure(kEngineMissing, error);
+    return false;
+}
+
 // Binding pattern: engine present, caption set, engine call guarded; failures give the group's value.
-template <typename Result, typename Call> Result bound(const QString &caption, Result failure, Call &&call) {
-    if (!LoadEffectsDll())
+template <typename Result, typename Call>
+Result bound(const QString &caption, Result failure, Call &&call, QString *error = nullptr) {
+    if (!engineThere(error))
         return failure;
     effects().caption = caption;
     try {
         return call();
     } catch (const std::exception &) {
         effects().lastError = kEngineFault;
-        if (effects().notice)
-            effects().notice(kEngineFault);
+        tellFailure(kEngineFault, error);
         return failure;
     }
 }
 
+// The progress of a transform, noting whether the user stopped it: a transform that gives nothing
+// says why.
+class StopWatch {
+public:
+    StopWatch(ProgressProc proc, void *data) : m_proc(proc), m_data(data) {}
+    orva::imageio::Progress progress() { return orva::imageio::Progress{&StopWatch::step, this}; }
+    bool stopped() const { return m_stopped; }
+
+private:
+    static std::int16_t step(std::int16_t percent, void *self) {
+        auto *w = static_cast<StopWatch *>(self);
+        if (w->m_proc && w->m_proc(percent, w->m_data) == 0) {
+            w->m_stopped = true;
+            return 0;
+        }
+        return 1;
+    }
+    ProgressProc m_proc;
+    void *m_data;
+    bool m_stopped = false;
+};
+
+// Why a transform of a picture that was there gave nothing: stopped, or no room for its result.
+bool transformFailed(const StopWatch &watch, QString *error) {
+    return failWith(error, orva::imageio::errorText(watch.stopped() ? orva::imageio::ErrStopped
+                                                                    : orva::imageio::ErrNoMemory));
+}
+
+// A picture the transforms can work on: there, and not run-length packed.
+bool transformable(const DibBlock &dib, QString *error) {
+    if (dib.isNull())
+        return failWith(error, ErrorInvalidText::InputImageEmpty());
+    if (dib.compression() != 0)
+        return failWith(error, orva::imageio::errorText(orva::imageio::ErrUnsupported));
+    return true;
+}
+
 } // namespace
 
-// Each call that finds the engine absent says so again: the user may have several tries.
 bool LoadEffectsDll() {
-    if (effects().available)
-        return true;
-    if (effects().notice)
-        effects().notice(QStringLiteral("Can't load ") + kEngineName +
-                         QStringLiteral(". Make sure its located in the application's searchpath."));
-    return false;
+    return engineThere(nullptr);
 }
 void SetEffectsFailureNotice(std::function<void(const QString &)> notice) {
     effects().notice = std::move(notice);
@@ -241,47 +293,82 @@ DibBlock SpScaleToGray(const DibBlock &dib, TScaleToGray mode, int width, int he
 
 long double SpTDeskew(const DibBlock &dib, std::int16_t subsampling, std::uint8_t grayValue,
                       double lineResolution, double angleResolution, double range, void *data,
-                      ProgressProc progress) {
-    return bound(QStringLiteral("Deskewing Image "), static_cast<long double>(0), [&] {
-        orva::fxlib::DeskewOptions options;
-        options.subsampling = subsampling;
-        options.grayValue = grayValue;
-        options.lineResolution = lineResolution;
-        options.angleResolution = angleResolution;
-        options.range = range;
-        return static_cast<long double>(
-            orva::fxlib::tdeskew(dib, options, nullptr, Progress{progress, data}));
-    });
+                      ProgressProc progress, QString *error) {
+    if (dib.isNull()) {
+        failWith(error, ErrorInvalidText::InputImageEmpty());
+        return 0;
+    }
+    StopWatch watch(progress, data);
+    const long double angle = bound(
+        QStringLiteral("Deskewing Image "), static_cast<long double>(0),
+        [&] {
+            orva::fxlib::DeskewOptions options;
+            options.subsampling = subsampling;
+            options.grayValue = grayValue;
+            options.lineResolution = lineResolution;
+            options.angleResolution = angleResolution;
+            options.range = range;
+            return static_cast<long double>(orva::fxlib::tdeskew(dib, options, nullptr, watch.progress()));
+        },
+        error);
+    // No skew found is no failure: the page is straight as far as can be told.
+    if (watch.stopped())
+        failWith(error, orva::imageio::errorText(orva::imageio::ErrStopped));
+    return angle;
 }
 
 bool SpVisRotate(DibBlock &dib, int left, int top, int right, int bottom, double angle, QRgb fill, void *data,
-                 ProgressProc progress) {
-    if (dib.isNull())
+                 ProgressProc progress, QString *error) {
+    if (!transformable(dib, error))
         return false;
     const QRect area = EffectArea(left, top, right, bottom, dib.width(), dib.height());
-    if (area.isEmpty())
-        return false;
-    DibBlock rotated = bound(QStringLiteral("Rotating Image "), DibBlock(), [&] {
-        return orva::fxlib::VisRotate(dib, angle, area, fill, Progress{progress, data});
-    });
+    if (area.isEmpty() || !std::isfinite(angle))
+        return failWith(error, orva::imageio::errorText(orva::imageio::ErrArgument));
+    StopWatch watch(progress, data);
+    bool engineFailed = true;
+    DibBlock rotated = bound(
+        QStringLiteral("Rotating Image "), DibBlock(),
+        [&] {
+            DibBlock out = orva::fxlib::VisRotate(dib, angle, area, fill, watch.progress());
+            engineFailed = false;
+            return out;
+        },
+        error);
     if (!rotated)
-        return false;
+        return engineFailed ? false : transformFailed(watch, error);
     dib = std::move(rotated);
     return true;
 }
 
-bool SpCropAutoDib(DibBlock &dib, int value, void *data, ProgressProc progress) {
-    DibBlock cropped = bound(QStringLiteral("Removing Unwanted Border "), DibBlock(), [&] {
-        return orva::fxlib::CropAutoDib(dib, value, Progress{progress, data});
-    });
-    if (!cropped)
+bool SpCropAutoDib(DibBlock &dib, int value, void *data, ProgressProc progress, QString *error) {
+    if (!transformable(dib, error))
         return false;
+    StopWatch watch(progress, data);
+    bool engineFailed = true;
+    DibBlock cropped = bound(
+        QStringLiteral("Removing Unwanted Border "), DibBlock(),
+        [&] {
+            DibBlock out = orva::fxlib::CropAutoDib(dib, value, watch.progress());
+            engineFailed = false;
+            return out;
+        },
+        error);
+    if (engineFailed)
+        return false;
+    if (!cropped)
+        // Not stopped: the whole picture was border colour, so nothing would be left of it.
+        return watch.stopped() ? transformFailed(watch, error)
+                               : failWith(error, QStringLiteral("The picture is border all over: nothing "
+                                                                "would be left, so it was not changed"));
     dib = std::move(cropped);
     return true;
 }
 
-bool SpVisInvert(DibBlock &dib) {
-    return bound(QStringLiteral("Inverting Image"), false, [&] { return orva::fxlib::VisInvert(dib); });
+bool SpVisInvert(DibBlock &dib, QString *error) {
+    if (!transformable(dib, error))
+        return false;
+    return bound(
+        QStringLiteral("Inverting Image"), false, [&] { return orva::fxlib::VisInvert(dib); }, error);
 }
 
 bool SpRotateGraphic(QImage &picture, double angle, QRgb fill, QString *error) {
@@ -292,11 +379,11 @@ bool SpRotateGraphic(QImage &picture, double angle, QRgb fill, QString *error) {
         return false;
     if (dib.size() <= 4)
         return failWith(error, ErrorInvalidText::InputImageEmpty());
-    if (!SpVisRotate(dib, 0, 0, 0, 0, angle, fill))
+    if (!SpVisRotate(dib, 0, 0, 0, 0, angle, fill, nullptr, nullptr, error))
         return false;
     QImage rotated;
     if (!DibToBitmap(&dib, 0, 0, nullptr, rotated))
-        return false;
+        return failWith(error, orva::imageio::errorText(orva::imageio::ErrNoMemory));
     picture = rotated;
     return true;
 }

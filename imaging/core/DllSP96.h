@@ -38,8 +38,9 @@ bool LoadEffectsDll();
 void FreeEffectsDll();
 void SetEffectsEngineAvailable(bool available);
 
-// How the user is told that an effect failed (the engine absent, or a failure inside it); installed
-// by the program's main window. Without it a failure is only kept in LastEffectsError.
+// How the user is told that an effect failed (the engine absent, or a failure inside it) when its
+// caller takes no text of its own; installed by the program's main window. Without it a failure
+// is only kept in LastEffectsError.
 void SetEffectsFailureNotice(std::function<void(const QString &text)> notice);
 
 // The caption of the effect in progress, and the text of the last failure inside the engine.
@@ -64,15 +65,19 @@ DibBlock SpVisReduceColors(DibBlock &&dib, int colors, int dither, void *data = 
 DibBlock SpReduceDib(const DibBlock &dib, int bitCount, int dither, void *data = nullptr,
                      ProgressProc progress = nullptr);
 DibBlock SpIncreaseColors(const DibBlock &dib, int wantedDepth);
+// The skew in degrees; 0 when none is found. With the reason in `error` when it could not look (no
+// picture, stopped, the engine failed).
 long double SpTDeskew(const DibBlock &dib, std::int16_t subsampling, std::uint8_t grayValue,
                       double lineResolution, double angleResolution, double range, void *data = nullptr,
-                      ProgressProc progress = nullptr);
+                      ProgressProc progress = nullptr, QString *error = nullptr);
 
-// Replacing routines: the DIB is replaced only on success.
+// Replacing routines: the DIB is replaced only on success. Each answers its own failure with the
+// user's text in `error` (given that, an engine failure is told there rather than to the notice).
 bool SpVisRotate(DibBlock &dib, int left, int top, int right, int bottom, double angle, QRgb fill,
-                 void *data = nullptr, ProgressProc progress = nullptr);
-bool SpCropAutoDib(DibBlock &dib, int value, void *data = nullptr, ProgressProc progress = nullptr);
-bool SpVisInvert(DibBlock &dib);
+                 void *data = nullptr, ProgressProc progress = nullptr, QString *error = nullptr);
+bool SpCropAutoDib(DibBlock &dib, int value, void *data = nullptr, ProgressProc progress = nullptr,
+                   QString *error = nullptr);
+bool SpVisInvert(DibBlock &dib, QString *error = nullptr);
 // Rotates a picture object; false (the picture unchanged) when it cannot, with "Input image is
 // empty" in `error` without a picture.
 bool SpRotateGraphic(QImage &picture, double angle, QRgb fill, QString *error = nullptr);

@@ -40,7 +40,7 @@ bool InvertDib(DibBlock &dib, QString *error) {
         InvertBits(dib.bits(), dib.imageBytes());
         return true;
     }
-    return SpVisInvert(dib) || failWith(error, ErrorInvalidText::InputImageEmpty());
+    return SpVisInvert(dib, error);
 }
 
 // ---- the source -----------------------------------------------------------------------------------

@@ -188,7 +188,7 @@ private:
 };
 
 // Inverts a picture in place: 1-bit pictures bit by bit, others through the library; false with
-// "Input image is empty" when the library could not.
+// the library's reason when it could not.
 bool InvertDib(DibBlock &dib, QString *error);
 
 } // namespace orva::imaging

@@ -1016,14 +1016,18 @@ double VisDocumentImage::GetSkewAngle(QString *error) {
     caption(QStringLiteral("Deskewing Image "));
     return static_cast<double>(SpTDeskew(*m_doc.Image().Dib(), m_deskewSubsampling, m_deskewGrayValue,
                                          m_deskewLineRes, m_deskewAngleRes, m_deskewRange, progressData(),
-                                         SpProgress));
+                                         SpProgress, error));
 }
 
 bool VisDocumentImage::Deskew(int fillChoice, QString *error) {
     if (!m_doc.RequireImage(error)) {
         return false;
     }
-    const double angle = GetSkewAngle();
+    QString why;
+    const double angle = GetSkewAngle(&why);
+    if (!why.isEmpty()) {
+        return failWith(error, why);
+    }
     return angle == 0.0 || Rotate(fillChoice == 1 ? qRgb(0, 0, 0) : qRgb(255, 255, 255), -angle, error);
 }
 
@@ -1033,11 +1037,12 @@ bool VisDocumentImage::Rotate(QRgb fill, double angle, QString *error) {
     }
     caption(QStringLiteral("Rotating Image "));
     DibBlock copy = m_doc.Image().CopyDib();
-    if (SpVisRotate(copy, 0, 0, 0, 0, angle, fill, progressData(), SpProgress)) {
-        // A quarter turn (either way) makes the page's width its height.
-        const bool across = std::fmod(angle, 90.0) == 0.0 && std::fmod(angle, 180.0) != 0.0;
-        showPicture(std::move(copy), VisDocument::FormKept::Whole, across);
+    if (!SpVisRotate(copy, 0, 0, 0, 0, angle, fill, progressData(), SpProgress, error)) {
+        return false;
     }
+    // A quarter turn (either way) makes the page's width its height.
+    const bool across = std::fmod(angle, 90.0) == 0.0 && std::fmod(angle, 180.0) != 0.0;
+    showPicture(std::move(copy), VisDocument::FormKept::Whole, across);
     return true;
 }
 
@@ -1047,9 +1052,10 @@ bool VisDocumentImage::RemoveBorder(int value, QString *error) {
     }
     caption(QStringLiteral("Removing Unwanted Border "));
     DibBlock copy = m_doc.Image().CopyDib();
-    if (SpCropAutoDib(copy, value, progressData(), SpProgress)) {
-        showPicture(std::move(copy), VisDocument::FormKept::Whole);
+    if (!SpCropAutoDib(copy, value, progressData(), SpProgress, error)) {
+        return false;
     }
+    showPicture(std::move(copy), VisDocument::FormKept::Whole);
     return true;
 }
 

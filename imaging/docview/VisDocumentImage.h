@@ -189,7 +189,8 @@ public:
     bool CorrectAspect(bool force, QString *error = nullptr);
 
     // ---- image operations (each false, or an angle of 0, with "Input image is empty" without a
-    // picture) ----
+    // picture; a transform that fails, or is stopped, answers false with what failed and leaves
+    // the picture as it was) ----
     bool Invert(QString *error = nullptr);
     double GetSkewAngle(QString *error = nullptr);
     // Fill choice 1 fills with black, anything else with white.

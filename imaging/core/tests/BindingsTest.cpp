@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 using namespace orva::imaging;
 namespace io = orva::imageio;
 
@@ -121,6 +124,79 @@ TEST(Bindings, EngineAbsentChangesNothing) {
     EXPECT_EQ(SpTDeskew(d, 1, 0, 4.0, 0.1, 90.0), 0.0L);
     EXPECT_EQ(bytesOf(d), before);
     SetEffectsEngineAvailable(true);
+}
+
+// Each transform answers its own failure with the user's text, whatever failed before it, and
+// leaves the picture as it was.
+TEST(Bindings, TransformsAnswerTheirOwnFailure) {
+    DibBlock blank = DibBlock::create(20, 10, 1);
+    blank.setColor(0, qRgb(255, 255, 255));
+    blank.setColor(1, qRgb(0, 0, 0));
+    std::fill(blank.bits(), blank.bits() + blank.imageBytes(), std::uint8_t{0});
+    struct Case {
+        const char *what;
+        std::function<bool(DibBlock &, QString *)> call;
+        DibBlock dib;
+        QString text;
+    } cases[] = {
+        {"rotate, stopped",
+         [](DibBlock &d, QString *e) { return SpVisRotate(d, 0, 0, 0, 0, 90, 0, nullptr, stopNow, e); },
+         make(30, 20, 24), io::errorText(io::ErrStopped)},
+        {"rotate, no picture",
+         [](DibBlock &d, QString *e) { return SpVisRotate(d, 0, 0, 0, 0, 90, 0, nullptr, nullptr, e); },
+         DibBlock(), QStringLiteral("Input image is empty")},
+        {"rotate, area outside",
+         [](DibBlock &d, QString *e) {
+             return SpVisRotate(d, 700, 500, 800, 600, 10, 0, nullptr, nullptr, e);
+         },
+         make(30, 20, 24), io::errorText(io::ErrArgument)},
+        {"rotate, no angle",
+         [](DibBlock &d, QString *e) {
+             return SpVisRotate(d, 0, 0, 0, 0, std::nan(""), 0, nullptr, nullptr, e);
+         },
+         make(30, 20, 8), io::errorText(io::ErrArgument)},
+        {"remove border, stopped",
+         [](DibBlock &d, QString *e) { return SpCropAutoDib(d, 0, nullptr, stopNow, e); }, make(30, 20, 24),
+         io::errorText(io::ErrStopped)},
+        {"remove border, all border",
+         [](DibBlock &d, QString *e) { return SpCropAutoDib(d, 0, nullptr, nullptr, e); }, blank.copy(),
+         QStringLiteral("The picture is border all over: nothing would be left, so it was not changed")},
+        {"invert, no picture", [](DibBlock &d, QString *e) { return SpVisInvert(d, e); }, DibBlock(),
+         QStringLiteral("Input image is empty")},
+    };
+    for (auto &c : cases) {
+        const io::Bytes before = c.dib.isNull() ? io::Bytes() : bytesOf(c.dib);
+        QString error = QStringLiteral("an earlier failure");
+        EXPECT_FALSE(c.call(c.dib, &error)) << c.what;
+        EXPECT_EQ(error, c.text) << c.what;
+        if (!c.dib.isNull()) {
+            EXPECT_EQ(bytesOf(c.dib), before) << c.what;
+        }
+    }
+    QString error;
+    EXPECT_EQ(SpTDeskew(make(30, 20, 24), 1, 0, 4.0, 0.1, 90.0, nullptr, stopNow, &error), 0.0L);
+    EXPECT_EQ(error, io::errorText(io::ErrStopped));
+    // A straight page is no failure.
+    error.clear();
+    EXPECT_EQ(SpTDeskew(blank, 1, 0, 4.0, 0.1, 90.0, nullptr, nullptr, &error), 0.0L);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+}
+
+// With the engine absent the caller that takes the text is told, not the program-wide notice.
+TEST(Bindings, EngineAbsentIsToldToTheCallerThatAsks) {
+    QStringList noticed;
+    SetEffectsFailureNotice([&](const QString &text) { noticed << text; });
+    SetEffectsEngineAvailable(false);
+    DibBlock d = make(10, 10, 24);
+    QString error;
+    EXPECT_FALSE(SpVisRotate(d, 0, 0, 0, 0, 90, 0, nullptr, nullptr, &error));
+    EXPECT_EQ(error, QStringLiteral(
+                         "Can't load ISP2000.DLL. Make sure its located in the application's searchpath."));
+    EXPECT_TRUE(noticed.isEmpty());
+    EXPECT_FALSE(SpVisRotate(d, 0, 0, 0, 0, 90, 0));
+    EXPECT_EQ(noticed.size(), 1);
+    SetEffectsEngineAvailable(true);
+    SetEffectsFailureNotice({});
 }
 
 TEST(Bindings, RotateGraphicAndCaptions) {

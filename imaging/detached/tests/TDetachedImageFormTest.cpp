@@ -4,6 +4,7 @@
 #include "imaging/detached/TDetachedImageForm.h"
 #include "common/LocalPath.h"
 #include "imaging/core/DLL96V1.h"
+#include "imaging/core/DllSP96.h"
 #include "imaging/detached/TdlgOpenImage.h"
 #include "imaging/detached/tests/DetachedFixtures.h"
 #include "imaging/doctoolbar/TPrintOptionsDialog.h"
@@ -466,6 +467,32 @@ private slots:
         QCOMPARE(page.bits, 24);
         QVERIFY(qBlue(tiffPixel(colour, 0, 4, 16)) > 180);
         m_host.tools = false;
+    }
+
+    // A turn that fails says what failed, from the tool bar's button, and the page stays as it was.
+    void aFailedTransformSaysWhatFailed() {
+        TDetachedImageForm f(m_host);
+        f.resize(1000, 500);
+        UserDriver user(&f);
+        f.LoadRequestImages("12345678");
+        VisDocumentImage *v = f.VisDocumentImage1();
+        const QByteArray before = dibBytes(*v);
+        m_host.messages.shown.clear();
+        SetEffectsEngineAvailable(false);
+        user.click("ROTATE90");
+        SetEffectsEngineAvailable(true);
+        // Stopped from the progress the viewer reports.
+        v->OnProgress = [](QObject *, std::int16_t, const QString &, bool &cancel) { cancel = true; };
+        user.click("ROTATE180");
+        v->OnProgress = nullptr;
+        QCOMPARE(m_host.messages.shown,
+                 (QStringList{"Orva Image System|Can't load ISP2000.DLL. Make sure its located in the "
+                              "application's searchpath.",
+                              "Orva Image System|Stopped by the user"}));
+        QCOMPARE(dibBytes(*v), before);
+        user.click("ROTATE180");
+        QCOMPARE(m_host.messages.shown.size(), 2);
+        QVERIFY(dibBytes(*v) != before);
     }
 
     // Delete, Update and Pack on a picture that is no TIFF say so, and leave the file alone.
