@@ -960,13 +960,44 @@ bool AnnoLeave(const void *window, bool autoSave, int page, const QString &file)
     AnnoClear(window);
     return ok;
 }
-bool AnnoEnter(const void *window, bool autoLoad, int page, const QString &file) {
-    // An annotation file on a share that does not answer is left for now, as a missing one is.
+bool AnnoEnter(const void *window, bool autoLoad, int page, const QString &file, int waitMs) {
     if (!autoLoad || file.isEmpty())
         return true;
-    if (!lib::ReadAhead::find(mapped(file)) && !FileWait::Exists(mapped(file)))
+    const QString local = mapped(file);
+    if (lib::ReadAhead::find(local))
+        return AnnoLoad(window, page, file);
+    // The marks file sits on the share beside the picture: it is read in a worker. One that does
+    // not answer leaves the page's marks unknown, not empty: none are shown, and leaving the page
+    // writes nothing unless the user adds marks, which then join what the file holds by then.
+    struct Read {
+        bool exists = false;
+        std::int16_t code = orva::imageio::kOk;
+        std::shared_ptr<Bytes> data;
+    };
+    const std::optional<Read> read = FileWait::Watched(
+        local,
+        [local] {
+            Read r;
+            r.exists = QFileInfo::exists(local);
+            if (r.exists) {
+                r.data = std::make_shared<Bytes>();
+                r.code = lib::readWholeFile(local, *r.data);
+            }
+            return r;
+        },
+        waitMs);
+    if (!read || !read->exists)
         return true;
+    if (read->code != orva::imageio::kOk) {
+        fail(read->code);
+        return false;
+    }
+    const lib::ReadAhead ahead(local, read->data);
     return AnnoLoad(window, page, file);
+}
+bool AnnoChanged(const void *window) {
+    const orva::imageio::anno::AnnotationEngine *e = orva::imageio::anno::Engine(window);
+    return e && e->changed();
 }
 bool AnnoIsAnnotation(const void *window) {
     return orva::imageio::anno::IsAnnotation(window);

@@ -3,6 +3,7 @@
 // and text), and the imaging helpers that need no library.
 #pragma once
 
+#include "common/FileWait.h"
 #include "imaging/core/ImagingTypes.h"
 #include "imaging/core/MessageText.h"
 #include "platform/imageio/Annotations.h"
@@ -249,11 +250,17 @@ bool AnnoStreamLoad(const void *window, int page, const QByteArray &text);
 bool AnnoRemovePage(const void *window, int page, const QString &file);
 bool AnnoInsertPage(const void *window, int page, const QString &file);
 bool AnnoIsAnnotation(const void *window);
+// Whether the user changed the marks of the page shown since it was shown or saved: only then is
+// there anything to save.
+bool AnnoChanged(const void *window);
 // The calls the image controls make when they leave a picture or page (save when autoSave and
 // there is a file, then clear) and when they enter one (load when autoLoad and the file exists).
-// False when a save or load was refused (the last error says why).
+// False when a save or load was refused (the last error says why). A save writes only a page the
+// user changed, into what the file holds by then; a file that does not answer at entering leaves
+// the page's marks unknown (none shown, none written over).
 bool AnnoLeave(const void *window, bool autoSave, int page, const QString &file);
-bool AnnoEnter(const void *window, bool autoLoad, int page, const QString &file);
+bool AnnoEnter(const void *window, bool autoLoad, int page, const QString &file,
+               int waitMs = FileWait::kDefaultMs);
 int AnnotationCount(const void *window);
 
 // Message text files. Both answer false for a missing file (the credit list emptied even then),

@@ -155,7 +155,7 @@ VisDocumentImage::VisDocumentImage(QWidget *parent) : QAbstractScrollArea(parent
 VisDocumentImage::~VisDocumentImage() {
     // A scan still running stops; none of its hooks reaches this viewer any more.
     m_scanJob.reset();
-    if (m_doc.AutoSaveAnno() && HasImage() && !AnnoFileName().isEmpty()) {
+    if (m_doc.AutoSaveAnno() && HasImage() && !AnnoFileName().isEmpty() && AnnoChanged(this)) {
         AnnoSave(this, m_doc.TiffPage(), m_doc.AnnoFileToWrite());
     }
     AnnoDestroy(this);
@@ -1424,7 +1424,9 @@ void VisDocumentImage::leaveAnnotations() {
         AnnoClear(this);
         return;
     }
-    const bool save = m_doc.AutoSaveAnno() && HasImage() && !AnnoFileName().isEmpty();
+    // Only marks the user changed are written: a page left as it was shown is never written over
+    // what others saved to it meanwhile.
+    const bool save = m_doc.AutoSaveAnno() && HasImage() && !AnnoFileName().isEmpty() && AnnoChanged(this);
     const QString file = save ? m_doc.AnnoFileToWrite() : AnnoFileName();
     if (!AnnoLeave(this, save, m_doc.TiffPage(), file)) {
         ORVA_TRACE(QStringLiteral("annotations not saved"), file + QStringLiteral(": ") + LastErrorText());
@@ -1456,7 +1458,7 @@ void VisDocumentImage::enterAnnotations() {
     if (OnBeforeLoadAnnoFromFile) {
         OnBeforeLoadAnnoFromFile(this, file);
     }
-    if (!AnnoEnter(this, true, m_doc.TiffPage(), file)) {
+    if (!AnnoEnter(this, true, m_doc.TiffPage(), file, m_doc.ShareWaitMs())) {
         ORVA_TRACE(QStringLiteral("annotations not loaded"), file + QStringLiteral(": ") + LastErrorText());
     }
 }

@@ -126,7 +126,7 @@ QString TMultiImage::askAnnoText(const QString &current) {
 }
 
 TMultiImage::~TMultiImage() {
-    if (m_autoSaveAnno && !AnnotationFile().isEmpty()) {
+    if (m_autoSaveAnno && !AnnotationFile().isEmpty() && AnnoChanged(this)) {
         AnnoSave(this, m_tiffPage, AnnotationFileToWrite(m_annoFileName, m_imageName));
     }
     AnnoDestroy(this);
@@ -177,9 +177,10 @@ void TMultiImage::SetImageName(const QString &name) {
             annoChecked = true;
         }
     }
-    const QString leftAnno = m_autoSaveAnno ? AnnotationFileToWrite(m_annoFileName, left)
-                                            : AnnotationFileName(m_annoFileName, left);
-    if (!AnnoLeave(this, m_autoSaveAnno, m_tiffPage, leftAnno)) {
+    const bool saveAnno = m_autoSaveAnno && AnnoChanged(this);
+    const QString leftAnno =
+        saveAnno ? AnnotationFileToWrite(m_annoFileName, left) : AnnotationFileName(m_annoFileName, left);
+    if (!AnnoLeave(this, saveAnno, m_tiffPage, leftAnno)) {
         ORVA_TRACE(QStringLiteral("annotations not saved"),
                    leftAnno + QStringLiteral(": ") + LastErrorText());
     }

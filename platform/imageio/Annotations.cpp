@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -235,26 +236,97 @@ std::int16_t writeText(const QString &file, const QByteArray &text) {
     return lib::writeFileAtomic(file, data);
 }
 
+// A mark's identity for merging: everything the file keeps of it.
+QByteArray markKey(const Mark &m) {
+    return QJsonDocument(markToJson(m)).toJson(QJsonDocument::Compact);
+}
+
+// Marks of `from` left after taking out one of each equal mark in `less`.
+std::vector<Mark> without(const std::vector<Mark> &from, const std::vector<Mark> &less) {
+    QHash<QByteArray, int> count;
+    for (const Mark &m : less)
+        ++count[markKey(m)];
+    std::vector<Mark> left;
+    for (const Mark &m : from) {
+        int &n = count[markKey(m)];
+        if (n > 0)
+            --n;
+        else
+            left.push_back(m);
+    }
+    return left;
+}
+
+} // namespace
+
+std::vector<Mark> mergeMarks(const std::vector<Mark> &now, const std::vector<Mark> &entered,
+                             const std::vector<Mark> &mine) {
+    std::vector<Mark> merged = without(now, without(entered, mine));
+    for (Mark &m : without(mine, entered))
+        merged.push_back(std::move(m));
+    return merged;
+}
+
+std::int16_t editAnnotationFile(const QString &file,
+                                const std::function<std::int16_t(AnnotationPages &)> &change) {
+    if (file.isEmpty())
+        return ErrArgument;
+    // Another writer between this one's read and its rename: the change is made again on what
+    // that one wrote.
+    constexpr int kTries = 5;
+    std::int16_t code = ErrChanged;
+    for (int attempt = 0; attempt < kTries && code == ErrChanged; ++attempt) {
+        bool nothingToWrite = false;
+        code = lib::rewriteFile(file, true, [&](Bytes &data) {
+            AnnotationPages pages;
+            if (!data.empty()) {
+                const std::int16_t read =
+                    parseAnnotationFile(QByteArray(reinterpret_cast<const char *>(data.data()),
+                                                   static_cast<qsizetype>(data.size())),
+                                        pages);
+                if (read != kOk)
+                    return read;
+            }
+            const std::int16_t changed = change(pages);
+            if (changed != kOk)
+                return changed;
+            const bool anyMarks = std::any_of(pages.begin(), pages.end(),
+                                              [](const auto &page) { return !page.second.empty(); });
+            if (data.empty() && !anyMarks) {
+                nothingToWrite = true;
+                return ErrArgument;
+            }
+            const QByteArray text = annotationFileText(pages);
+            data.assign(text.begin(), text.end());
+            return kOk;
+        });
+        if (nothingToWrite)
+            return kOk;
+    }
+    return code;
+}
+
+namespace {
+
 // Moves the pages from `page` on by `by` (removing `page` itself when moving down).
 std::int16_t shiftPages(const QString &file, int page, int by) {
     if (page < 0 || page > kMaxPage)
         return ErrPage;
     if (file.isEmpty() || !QFileInfo::exists(file))
         return kOk;
-    std::map<int, std::vector<Mark>> pages;
-    const std::int16_t code = readAnnotationFile(file, pages);
-    if (code != kOk)
-        return code;
-    std::map<int, std::vector<Mark>> moved;
-    for (auto &[p, marks] : pages) {
-        if (by < 0 && p == page)
-            continue;
-        const int to = p >= page ? p + by : p;
-        if (to > kMaxPage)
-            return ErrPage;
-        moved[to] = std::move(marks);
-    }
-    return writeText(file, annotationFileText(moved));
+    return editAnnotationFile(file, [&](AnnotationPages &pages) {
+        AnnotationPages moved;
+        for (auto &[p, marks] : pages) {
+            if (by < 0 && p == page)
+                continue;
+            const int to = p >= page ? p + by : p;
+            if (to > kMaxPage)
+                return ErrPage;
+            moved[to] = std::move(marks);
+        }
+        pages = std::move(moved);
+        return kOk;
+    });
 }
 
 } // namespace
@@ -349,6 +421,8 @@ std::int32_t AnnotationEngine::add(Mark mark) {
 
 void AnnotationEngine::clear() {
     m_marks.clear();
+    m_entered.clear();
+    m_enteredPage = -1;
     m_selected = 0;
     m_drag = Drag::None;
 }
@@ -643,7 +717,10 @@ void AnnotationEngine::menu(int command) {
         return;
     case CmdClearPage:
         if (!m_marks.empty()) {
-            clear();
+            // A change like any other: the marks as shown stay known, so the save takes them out.
+            m_marks.clear();
+            m_selected = 0;
+            m_drag = Drag::None;
             notifyDone();
         }
         return;
@@ -689,32 +766,37 @@ void AnnotationEngine::keepSettings() const {
 std::int16_t AnnotationEngine::load(int page, const QString &file) {
     if (page < 0 || page > kMaxPage)
         return ErrPage;
-    std::map<int, std::vector<Mark>> pages;
+    AnnotationPages pages;
     const std::int16_t code = readAnnotationFile(file, pages);
     if (code != kOk)
         return code;
     clear();
     for (Mark &m : pages[page])
         add(std::move(m));
+    m_entered = m_marks;
+    m_enteredPage = page;
     return kOk;
 }
 
-std::int16_t AnnotationEngine::save(int page, const QString &file) const {
+std::int16_t AnnotationEngine::save(int page, const QString &file) {
     if (page < 0 || page > kMaxPage)
         return ErrPage;
     if (file.isEmpty())
         return ErrArgument;
-    std::map<int, std::vector<Mark>> pages;
-    if (QFileInfo::exists(file)) {
-        // A file that cannot be read is left alone rather than overwritten with this page only.
-        const std::int16_t code = readAnnotationFile(file, pages);
-        if (code != kOk)
-            return code;
-    } else if (m_marks.empty()) {
+    // Marks saved to a page they were not shown on are all new there.
+    const bool shownPage = page == m_enteredPage || m_enteredPage < 0;
+    if (shownPage ? !changed() : m_marks.empty())
         return kOk;
+    const std::vector<Mark> base = shownPage ? m_entered : std::vector<Mark>();
+    const std::int16_t code = editAnnotationFile(file, [&](AnnotationPages &pages) {
+        pages[page] = mergeMarks(pages[page], base, m_marks);
+        return kOk;
+    });
+    if (code == kOk) {
+        m_entered = m_marks;
+        m_enteredPage = page;
     }
-    pages[page] = m_marks;
-    return writeText(file, annotationFileText(pages));
+    return code;
 }
 
 QByteArray AnnotationEngine::saveStream(int) const {
@@ -731,6 +813,8 @@ std::int16_t AnnotationEngine::loadStream(int page, const QByteArray &text) {
     clear();
     for (Mark &m : marks)
         add(std::move(m));
+    m_entered = m_marks;
+    m_enteredPage = page;
     return kOk;
 }
 
@@ -812,7 +896,7 @@ std::int16_t LoadAnnotation(WindowKey window, int page, const QString &file) {
 }
 
 std::int16_t SaveAnnotation(WindowKey window, int page, const QString &file) {
-    const AnnotationEngine *e = Engine(window);
+    AnnotationEngine *e = Engine(window);
     return e ? e->save(page, file) : ErrArgument;
 }
 

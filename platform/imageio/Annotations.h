@@ -117,8 +117,13 @@ public:
     AnnotationEngine(void *control, const QString &settingsFile, Callbacks callbacks);
 
     const std::vector<Mark> &marks() const { return m_marks; }
+    // The page's marks as they were when it was shown (loaded, or none when its file was missing or
+    // did not answer) or last saved; what the user changed is the difference.
+    const std::vector<Mark> &entered() const { return m_entered; }
+    bool changed() const { return m_marks != m_entered; }
     // Adds a mark (a fresh id and, when empty, a name are given to it); answers its id.
     std::int32_t add(Mark mark);
+    // Forgets the page: its marks, as shown and as changed.
     void clear();
     std::int32_t selected() const { return m_selected; }
     int tool() const { return m_tool; }
@@ -137,7 +142,10 @@ public:
     void rubberBandOff();
 
     std::int16_t load(int page, const QString &file);
-    std::int16_t save(int page, const QString &file) const;
+    // Writes the page's marks only when the user changed them, merged into what the file holds at
+    // the moment of writing (see mergeMarks): marks others saved meanwhile, on this page or any
+    // other, stay. Nothing changed writes nothing.
+    std::int16_t save(int page, const QString &file);
     QByteArray saveStream(int page) const;
     std::int16_t loadStream(int page, const QByteArray &text);
 
@@ -155,6 +163,8 @@ private:
     QString m_settingsFile;
     Callbacks m_cb;
     std::vector<Mark> m_marks;
+    std::vector<Mark> m_entered;
+    int m_enteredPage = -1; // the page m_entered belongs to; -1: none (nothing shown yet)
     std::int32_t m_nextId = 1;
     std::int32_t m_selected = 0;
     View m_view;
@@ -170,11 +180,27 @@ private:
 
 // The ".ant" file and stream formats. A page's annotations as text and back; a file as pages.
 // Readers refuse (ErrCorrupt) anything malformed or beyond the limits, whole.
+using AnnotationPages = std::map<int, std::vector<Mark>>;
 QByteArray pageToText(const std::vector<Mark> &marks);
 std::int16_t pageFromText(const QByteArray &text, std::vector<Mark> &marks);
 std::int16_t readAnnotationFile(const QString &file, std::map<int, std::vector<Mark>> &pages);
 std::int16_t parseAnnotationFile(const QByteArray &text, std::map<int, std::vector<Mark>> &pages);
 QByteArray annotationFileText(const std::map<int, std::vector<Mark>> &pages);
+
+// One page's marks after a window's changes: what the file holds now, less the marks the window
+// had when it showed the page and has since removed (or moved), plus those it added. A colleague's
+// marks saved meanwhile stay; so do the window's, whatever others removed.
+std::vector<Mark> mergeMarks(const std::vector<Mark> &now, const std::vector<Mark> &entered,
+                             const std::vector<Mark> &mine);
+// Rewrites an annotation file with `change` applied to the pages as the file holds them when it is
+// written (a missing file: none); the read and the write go through the write waiter, so a share
+// that does not answer costs its deadline (ErrNoAnswer) and never holds the window. When another
+// writer replaced the file between this one's read and its write, the change is made again on
+// what that one wrote, so that pages this window did not touch keep what others saved. A file
+// that cannot be read is left alone (its code answered); a change that leaves no marks makes no
+// new file. `change` answers kOk to have the pages written, or the code to answer instead.
+std::int16_t editAnnotationFile(const QString &file,
+                                const std::function<std::int16_t(AnnotationPages &pages)> &change);
 
 // The entry points, by control key.
 void InitAnnotation(WindowKey window, void *control, const QString &settingsFile);

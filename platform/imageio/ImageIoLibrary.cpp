@@ -109,6 +109,11 @@ std::int16_t rewrite(const QString &file, bool mayBeMissing,
 
 } // namespace
 
+std::int16_t rewriteFile(const QString &file, bool mayBeMissing,
+                         const std::function<std::int16_t(Bytes &)> &change) {
+    return rewrite(file, mayBeMissing, change);
+}
+
 namespace {
 thread_local ReadAhead *t_readAhead = nullptr;
 } // namespace

@@ -125,6 +125,12 @@ private:
 // on is ErrNoAnswer and never lands later. Progress is 90 before the write and 100 after it.
 std::int16_t writeFileAtomic(const QString &file, const Bytes &data, const Progress &progress = {},
                              const std::function<bool()> &stillCurrent = {});
+// Reads the file (a missing one as empty when mayBeMissing), lets `change` change the bytes and
+// writes them back in place, the read and the write both through the write waiter. Answers what
+// `change` answers when that is not kOk (nothing written), ErrChanged when the file changed on
+// disk between the read and the write (nothing written), ErrNoAnswer when the share did not.
+std::int16_t rewriteFile(const QString &file, bool mayBeMissing,
+                         const std::function<std::int16_t(Bytes &)> &change);
 // The format by its content (TGA and DXF, which have no signature, by extension); empty if unknown.
 QString detectType(const Bytes &head, const QString &file);
 

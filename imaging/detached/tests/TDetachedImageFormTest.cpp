@@ -2,7 +2,10 @@
 // requests, the shown file and its panels, file buttons, failures, key actions, wheel, printing (the
 // toolbar's Print button too), copy, the image name dialog, stay on top and the remembered place.
 #include "imaging/detached/TDetachedImageForm.h"
+#include "common/FileWait.h"
 #include "common/LocalPath.h"
+#include "common/testing/DeadShareWatch.h"
+#include "common/testing/HungFile.h"
 #include "imaging/core/DLL96V1.h"
 #include "imaging/core/DllSP96.h"
 #include "imaging/detached/TdlgOpenImage.h"
@@ -23,8 +26,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QProcess>
@@ -56,6 +63,35 @@ QStringList items(TDetachedImageForm &f) {
         texts << f.FileListCombo()->itemText(i);
     }
     return texts;
+}
+
+// The number of marks on each page of a marks file, read as plain JSON.
+QMap<int, int> marksPerPage(const QString &file) {
+    QFile f(file);
+    QMap<int, int> counts;
+    if (!f.open(QIODevice::ReadOnly)) {
+        return counts;
+    }
+    for (const QJsonValue &page : QJsonDocument::fromJson(f.readAll()).object().value("pages").toArray()) {
+        counts[page.toObject().value("page").toInt()] = page.toObject().value("marks").toArray().size();
+    }
+    return counts;
+}
+
+QByteArray fileBytes(const QString &file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A rectangle drawn on the shown page as the user draws it: the marks tool chosen from the
+// viewer's menu (annotation editing already on), then a drag.
+void drawRectangle(UserDriver &user, VisDocumentImage *v, QPoint from, QPoint to) {
+    user.contextMenu(
+        v->viewport(), [&](QMenu *menu) { user.chooseItem(menu, "Rectangle"); }, from);
+    QTest::mousePress(v->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(v->viewport(), (from + to) / 2);
+    QTest::mouseMove(v->viewport(), to);
+    QTest::mouseRelease(v->viewport(), Qt::LeftButton, Qt::NoModifier, to);
 }
 
 QByteArray dibBytes(const VisDocumentImage &v) {
@@ -493,6 +529,101 @@ private slots:
         user.click("ROTATE180");
         QCOMPARE(m_host.messages.shown.size(), 2);
         QVERIFY(dibBytes(*v) != before);
+    }
+
+    // Two windows with the image tools on one form and its marks file, each drawing a mark on a
+    // different page and paging on: every mark is in the file afterwards. A window that leaves a
+    // page as it showed it writes nothing over what the other saved there meanwhile.
+    void twoWindowsOnOneFormKeepEveryMark() {
+        m_host.tools = true;
+        const QString form = write("share/6666/66660001~A01.tif");
+        std::vector<TiffPage> pages(3, {formPage(200, 300, {0, 0, 40, 40}), COMPRESSION_CCITTFAX4, 100, 100});
+        QVERIFY(writeTiff(form, pages));
+        const QString marks = form + ".ant";
+        TDetachedImageForm a(m_host), b(m_host);
+        for (TDetachedImageForm *f : {&a, &b}) {
+            f->resize(1400, 600);
+            f->LoadRequestImages("66660001");
+            QCOMPARE(f->VisDocumentImage1()->TiffPage(), 0);
+        }
+        UserDriver userA(&a), userB(&b);
+        userA.click("ANNOTEDIT");
+        userB.click("ANNOTEDIT");
+        // B marks page 1 and moves on; A, which showed page 1 before B saved, moves on unchanged.
+        drawRectangle(userB, b.VisDocumentImage1(), {60, 60}, {120, 110});
+        QCOMPARE(b.VisDocumentImage1()->AnnotationCount(), 1);
+        userB.click("NEXT");
+        QCOMPARE(marksPerPage(marks), (QMap<int, int>{{0, 1}}));
+        userA.click("NEXT");
+        QCOMPARE(marksPerPage(marks), (QMap<int, int>{{0, 1}}));
+        // A marks page 2 and moves on; B, there since before A saved, moves on unchanged.
+        drawRectangle(userA, a.VisDocumentImage1(), {70, 80}, {130, 140});
+        userA.click("NEXT");
+        userB.click("NEXT");
+        QCOMPARE(marksPerPage(marks), (QMap<int, int>{{0, 1}, {1, 1}}));
+        // Each window sees the other's mark when it comes back to that page.
+        userA.click("FIRST");
+        QCOMPARE(a.VisDocumentImage1()->AnnotationCount(), 1);
+        userB.click("PRIOR");
+        QCOMPARE(b.VisDocumentImage1()->AnnotationCount(), 1);
+        m_host.tools = false;
+    }
+
+    // A marks file that does not answer when its page is shown: the page's marks are unknown, not
+    // none. Marks the user draws there join what the file holds once the share answers again.
+    void marksFileThatDidNotAnswerIsNeverTakenAsEmpty() {
+        m_host.tools = true;
+        const QString form = write("share/6666/66660002~A01.tif");
+        std::vector<TiffPage> pages(2, {formPage(200, 300, {0, 0, 40, 40}), COMPRESSION_CCITTFAX4, 100, 100});
+        QVERIFY(writeTiff(form, pages));
+        const QString marks = form + ".ant";
+        {
+            // A colleague's marks file, as it stands once the share is back: a mark on each page.
+            TDetachedImageForm other(m_host);
+            other.resize(1400, 600);
+            other.LoadRequestImages("66660002");
+            UserDriver user(&other);
+            user.click("ANNOTEDIT");
+            drawRectangle(user, other.VisDocumentImage1(), {60, 60}, {120, 110});
+            user.click("NEXT");
+            drawRectangle(user, other.VisDocumentImage1(), {60, 60}, {120, 110});
+            user.click("PRIOR");
+            QCOMPARE(marksPerPage(marks), (QMap<int, int>{{0, 1}, {1, 1}}));
+            QVERIFY(QFile::rename(marks, marks + ".back"));
+        }
+        TDetachedImageForm f(m_host);
+        f.resize(1400, 600);
+        f.VisDocumentImage1()->SetShareWaitMs(600);
+        {
+            HungFile hung(marks);
+            QVERIFY(hung.made());
+            hung.watch(8000);
+            DeadShareWatch watch;
+            f.LoadRequestImages("66660002");
+            hung.finished();
+            QVERIFY(!hung.blocked());
+            QVERIFY(f.VisDocumentImage1()->HasImage());
+            QCOMPARE(f.VisDocumentImage1()->AnnotationCount(), 0);
+            QCOMPARE(watch.messages.shown.size(), 1);
+            QVERIFY(watch.messages.shown[0].contains(".ant"));
+            // The share answers again with the colleague's file.
+            hung.release();
+            QTRY_COMPARE(FileWait::WorkersRunning(), 0);
+        }
+        QVERIFY(QFile::remove(marks));
+        QVERIFY(QFile::rename(marks + ".back", marks));
+        UserDriver user(&f);
+        user.click("ANNOTEDIT");
+        drawRectangle(user, f.VisDocumentImage1(), {150, 150}, {200, 220});
+        user.click("NEXT");
+        QCOMPARE(marksPerPage(marks), (QMap<int, int>{{0, 2}, {1, 1}}));
+        // Page 2 was read as the file holds it; leaving it unchanged writes nothing.
+        QCOMPARE(f.VisDocumentImage1()->AnnotationCount(), 1);
+        const QByteArray before = fileBytes(marks);
+        user.click("PRIOR");
+        QCOMPARE(fileBytes(marks), before);
+        QCOMPARE(f.VisDocumentImage1()->AnnotationCount(), 2);
+        m_host.tools = false;
     }
 
     // Delete, Update and Pack on a picture that is no TIFF say so, and leave the file alone.

@@ -889,7 +889,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(tif + ".ant"));
         QVERIFY(v.NextPage());
         QCOMPARE(v.AnnotationCount(), 2);
-        AnnoClear(&v);
+        v.AnnoMenuCommand(anno::CmdClearPage);
         QVERIFY(v.PriorPage()); // page 1 saved (now empty): into the picture's own file
         QCOMPARE(v.AnnotationCount(), 1);
         QVERIFY(QFileInfo::exists(tif + ".ant"));
@@ -902,7 +902,7 @@ private slots:
         other.SetAutoLoadAnno(true);
         other.LoadImageFile(png, lAutoMatic, false);
         QCOMPARE(other.AnnotationCount(), 1); // the PNG's page 0 from the older file
-        AnnoClear(&other);
+        other.AnnoMenuCommand(anno::CmdClearPage);
         other.ClearImage();
         QVERIFY(QFileInfo::exists(png + ".ant"));
         // Each picture now has its own: the TIFF's page 0 keeps its mark, page 1 none.

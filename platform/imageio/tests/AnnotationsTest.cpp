@@ -238,6 +238,116 @@ TEST_F(Annotations, SavingOnePageKeepsTheOthersAndPagesFollowRemovalsAndInsertio
     EXPECT_FALSE(QFileInfo::exists(path("empty.ant"))) << "no file is made for no annotations";
 }
 
+Mark lineAt(int x, QColor color = Qt::red) {
+    Mark m;
+    m.color = color;
+    m.points = {{x, 1}, {x + 8, 9}};
+    return m;
+}
+
+// The x of every mark of a page as the file holds it, in order.
+QList<int> marksOn(const QString &file, int page) {
+    AnnotationEngine r(nullptr, QString(), {});
+    QList<int> xs;
+    if (r.load(page, file) == kOk)
+        for (const Mark &m : r.marks())
+            xs << m.points[0].x();
+    return xs;
+}
+
+// Two viewers on one form: what either leaves unchanged is never written, so neither erases what the
+// other saved; what each changed joins what the file holds when it writes.
+TEST_F(Annotations, ViewersWriteOnlyWhatTheyChangedIntoWhatTheFileHoldsThen) {
+    const QString file = path("shared.ant");
+    AnnotationEngine a(nullptr, QString(), {}), b(nullptr, QString(), {});
+    // Both show page 0 of a form without marks; B draws and moves on; A moves on unchanged.
+    ASSERT_EQ(a.load(0, file), ErrOpen) << "no file yet: nothing to show";
+    b.add(lineAt(10));
+    ASSERT_TRUE(b.changed());
+    ASSERT_EQ(b.save(0, file), kOk);
+    EXPECT_FALSE(b.changed()) << "saved: nothing left to write";
+    EXPECT_FALSE(a.changed());
+    ASSERT_EQ(a.save(0, file), kOk);
+    EXPECT_EQ(marksOn(file, 0), QList<int>{10}) << "A left the page as shown: B's mark stays";
+
+    // Both on page 1 with B's mark there; each adds one, A also takes B's away.
+    ASSERT_EQ(b.save(0, file), kOk);
+    a.clear();
+    b.clear();
+    b.add(lineAt(20));
+    ASSERT_EQ(b.save(1, file), kOk);
+    ASSERT_EQ(a.load(1, file), kOk);
+    b.clear();
+    ASSERT_EQ(b.load(1, file), kOk);
+    a.add(lineAt(30));
+    b.add(lineAt(40));
+    ASSERT_EQ(b.save(1, file), kOk);
+    a.menu(CmdClearPage);
+    a.add(lineAt(50));
+    ASSERT_EQ(a.save(1, file), kOk);
+    EXPECT_EQ(marksOn(file, 1), (QList<int>{40, 50})) << "A's removal and addition, B's addition";
+    EXPECT_EQ(marksOn(file, 0), QList<int>{10}) << "the other page untouched";
+
+    // A page whose marks were never read (the file did not answer) is unknown, not empty: marks
+    // drawn there join what the file has; leaving it unchanged writes nothing.
+    AnnotationEngine unknown(nullptr, QString(), {});
+    ASSERT_EQ(unknown.save(0, file), kOk);
+    EXPECT_EQ(marksOn(file, 0), QList<int>{10});
+    unknown.add(lineAt(60));
+    ASSERT_EQ(unknown.save(0, file), kOk);
+    EXPECT_EQ(marksOn(file, 0), (QList<int>{10, 60}));
+}
+
+TEST(AnnotationMerge, ColleaguesAndOwnChangesBothStay) {
+    const Mark p = lineAt(1), q = lineAt(2), r = lineAt(3), s = lineAt(4);
+    const Mark pBlue = lineAt(1, Qt::blue);
+    struct Case {
+        const char *what;
+        std::vector<Mark> now, entered, mine, merged;
+    } cases[] = {
+        {"nothing changed", {p, q}, {p}, {p}, {p, q}},
+        {"added", {p, q}, {p}, {p, r}, {p, q, r}},
+        {"removed", {p, q}, {p, q}, {q}, {q}},
+        {"removed by the other already", {q}, {p, q}, {q}, {q}},
+        {"changed colour", {p, s}, {p}, {pBlue}, {s, pBlue}},
+        {"one of two equal marks removed", {p, p}, {p, p}, {p}, {p}},
+        {"never shown", {p, q}, {}, {r}, {p, q, r}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(mergeMarks(c.now, c.entered, c.mine), c.merged) << c.what;
+}
+
+// A writer that replaces the file between this one's read and its rename does not lose its pages:
+// the change is made again on what it wrote.
+TEST_F(Annotations, AnEditMadeAgainWhenTheFileChangedUnderTheWriter) {
+    const QString file = path("raced.ant");
+    ASSERT_EQ(editAnnotationFile(file,
+                                 [](AnnotationPages &pages) {
+                                     pages[0] = {lineAt(1)};
+                                     return kOk;
+                                 }),
+              kOk);
+    int tries = 0;
+    const std::int16_t code = editAnnotationFile(file, [&](AnnotationPages &pages) {
+        if (++tries == 1) {
+            // The colleague's write lands while this one is on its way.
+            QFile other(file);
+            EXPECT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            other.write(annotationFileText({{0, {lineAt(1)}}, {2, {lineAt(7)}}}));
+        }
+        pages[1] = {lineAt(5)};
+        return kOk;
+    });
+    ASSERT_EQ(code, kOk);
+    EXPECT_EQ(tries, 2);
+    EXPECT_EQ(marksOn(file, 0), QList<int>{1});
+    EXPECT_EQ(marksOn(file, 1), QList<int>{5});
+    EXPECT_EQ(marksOn(file, 2), QList<int>{7});
+    // A change that refuses writes nothing and answers its code.
+    EXPECT_EQ(editAnnotationFile(path("refused.ant"), [](AnnotationPages &) { return ErrPage; }), ErrPage);
+    EXPECT_FALSE(QFileInfo::exists(path("refused.ant")));
+}
+
 // Annotation files sit beside the scans on the image share: colleagues must read them.
 TEST_F(Annotations, NewFilesTakeTheSharesModeAndExistingOnesKeepTheirs) {
     AnnotationEngine e(nullptr, QString(), {});
