@@ -64,6 +64,12 @@ QStringList PanelTexts(int index, int count, const TImageListRecord *record) {
     return panels;
 }
 
+QStringList NotAnsweredPanelTexts(int index, int count, const QString &file) {
+    QStringList panels = PanelTexts(index, count, nullptr);
+    panels[5] = QStringLiteral("Did not answer: %1").arg(file);
+    return panels;
+}
+
 namespace {
 int valueOr(const std::optional<QString> &value, int remembered) {
     if (!value) {

@@ -46,6 +46,8 @@ TFileButtons FileButtons(int count, int index);
 
 // The six status panels for the item shown (index from 0); a plain item leaves panels 1 to 5 empty.
 QStringList PanelTexts(int index, int count, const TImageListRecord *record);
+// The panels for an item whose file did not answer: its place in the list, and the file named.
+QStringList NotAnsweredPanelTexts(int index, int count, const QString &file);
 
 // The window's place on the screen.
 struct TPlace {

@@ -289,15 +289,25 @@ bool TDetachedImageForm::ShowSelectedFile() {
         m_viewer->ClearImage();
         return false;
     };
+    // A file that did not answer has been told of once; the viewer is empty, and the panels name
+    // the file that stands in the list.
+    const auto notAnswered = [&](const QString &reason) {
+        ORVA_TRACE(QStringLiteral("detached image not shown"), reason);
+        showFileButtons(index);
+        showPanels(NotAnsweredPanelTexts(index, static_cast<int>(m_items.size()),
+                                         item.Record ? item.Record->FullName() : file));
+        m_shownIndex = index;
+        return false;
+    };
     try {
         const WaitCursor busy;
         QString error;
         if (extension == QLatin1String(".tif") || extension == QLatin1String(".tiff")) {
             if (!m_viewer->LoadTiffPage(file, 0, 24, 100, S_Gray_Anti_256, &error)) {
-                return notShown(error);
+                return m_viewer->NotAnswered() ? notAnswered(error) : notShown(error);
             }
-        } else {
-            m_viewer->LoadImageFile(file, lAutoMatic, false);
+        } else if (!m_viewer->LoadImageFile(file, lAutoMatic, false, &error) && m_viewer->NotAnswered()) {
+            return notAnswered(error);
         }
         if (m_viewer->ImageHeight() > 0) {
             m_viewer->SetScalePercent(fitPercent(Qt::Vertical));

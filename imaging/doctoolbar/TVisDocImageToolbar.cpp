@@ -412,8 +412,10 @@ void TVisDocImageToolbar::open() {
         // The page at its own depth: a colour or gray page read at 1 bit would be dithered, and
         // saved or updated that way.
         QString error;
-        m_viewer->LoadTiff(file, page, 0, &error);
-        raiseIfFailed(error);
+        // A file that did not answer has been told of once already.
+        if (!m_viewer->LoadTiff(file, page, 0, &error) && !m_viewer->NotAnswered()) {
+            raiseIfFailed(error);
+        }
     } else {
         m_viewer->LoadImageFile(file, lAutoMatic, false);
     }

@@ -58,6 +58,13 @@ void VisDocument::SetStream(const QByteArray &stream) {
     m_fileName = QStringLiteral("STREAM");
 }
 
+void VisDocument::ClearSource() {
+    SetFile(QString());
+    ClearPages();
+    m_info = TVisInfo();
+    m_tags.clear();
+}
+
 void VisDocument::SetScannedFile(const QString &file) {
     m_fileName = file;
     m_fromStream = false;

@@ -65,6 +65,8 @@ public:
     void SetFile(const QString &file);
     // The file name becomes "STREAM".
     void SetStream(const QByteArray &stream);
+    // No source at all (a file that was not read): no name, pages, information or tags.
+    void ClearSource();
     // A scanned page's file becomes the name shown; a memory image stays held.
     void SetScannedFile(const QString &file);
     // Where the current TIFF lives, for the page and tag routines.

@@ -50,7 +50,8 @@ struct Fetched {
 // Reads `name` once in a worker while the window goes on; nothing when the share did not answer
 // (the user has been told) or the user gave up. Within the scope it leaves in `ahead`, every
 // reader of the file takes the bytes read.
-std::optional<Fetched> fetch(const QString &name, int waitMs, std::unique_ptr<lib::ReadAhead> &ahead) {
+std::optional<Fetched> fetch(const QString &name, int waitMs, std::unique_ptr<lib::ReadAhead> &ahead,
+                             FileWait::Outcome *outcome = nullptr) {
     const QString local = LocalPath::toLocalPath(name);
     if (lib::ReadAhead::find(local))
         return Fetched{true, nullptr};
@@ -65,7 +66,7 @@ std::optional<Fetched> fetch(const QString &name, int waitMs, std::unique_ptr<li
                 f.data = std::move(data);
             return f;
         },
-        waitMs);
+        waitMs, outcome);
     if (fetched && fetched->data)
         ahead = std::make_unique<lib::ReadAhead>(local, fetched->data);
     return fetched;
@@ -196,10 +197,13 @@ void VisDocumentImage::reportLibraryFailure() {
 // ---- loading --------------------------------------------------------------------------------------
 
 bool VisDocumentImage::LoadTiff(const QString &file, int page, int bits, QString *error) {
+    m_notAnswered = false;
     std::unique_ptr<lib::ReadAhead> ahead;
-    const std::optional<Fetched> fetched = fetch(file, m_doc.ShareWaitMs(), ahead);
+    FileWait::Outcome outcome = FileWait::Outcome::Answered;
+    const std::optional<Fetched> fetched = fetch(file, m_doc.ShareWaitMs(), ahead, &outcome);
     if (!fetched) {
-        return true;
+        // A load already running keeps its document (this one would have been dropped anyway).
+        return m_busy || notRead(file, outcome, error);
     }
     if (!fetched->isFile) {
         return failWith(error, ErrorInvalidText::InputFilenameNotValid());
@@ -241,8 +245,10 @@ bool VisDocumentImage::loadSource(const std::function<void()> &setSource, int pa
 
 bool VisDocumentImage::readPage(int page, int bits, QString *error) {
     std::unique_ptr<lib::ReadAhead> ahead;
-    if (!m_doc.FromStream() && !fetch(m_doc.FileName(), m_doc.ShareWaitMs(), ahead)) {
-        return true;
+    FileWait::Outcome outcome = FileWait::Outcome::Answered;
+    if (!m_doc.FromStream() && !fetch(m_doc.FileName(), m_doc.ShareWaitMs(), ahead, &outcome)) {
+        // The page shown stays: it is the file's as it was read.
+        return failWith(error, notReadText(m_doc.FileName(), outcome));
     }
     {
         const PaintHold hold(*this);
@@ -277,14 +283,17 @@ bool VisDocumentImage::readPage(int page, int bits, QString *error) {
     return true;
 }
 
-void VisDocumentImage::LoadImageFile(const QString &file, TLoadResolution resolution, bool dither) {
+bool VisDocumentImage::LoadImageFile(const QString &file, TLoadResolution resolution, bool dither,
+                                     QString *error) {
+    m_notAnswered = false;
     const BusyScope busy(m_busy);
     if (!busy.entered()) {
-        return;
+        return false;
     }
     std::unique_ptr<lib::ReadAhead> ahead;
-    if (!fetch(file, m_doc.ShareWaitMs(), ahead)) {
-        return;
+    FileWait::Outcome outcome = FileWait::Outcome::Answered;
+    if (!fetch(file, m_doc.ShareWaitMs(), ahead, &outcome)) {
+        return notRead(file, outcome, error);
     }
     {
         const PaintHold hold(*this);
@@ -344,6 +353,23 @@ void VisDocumentImage::LoadImageFile(const QString &file, TLoadResolution resolu
     if (OnFinishedLoadSave) {
         OnFinishedLoadSave(this);
     }
+    return true;
+}
+
+QString VisDocumentImage::notReadText(const QString &file, FileWait::Outcome outcome) {
+    return outcome == FileWait::Outcome::Cancelled
+               ? QStringLiteral("%1 was not read: the wait for it was given up").arg(file)
+               : QStringLiteral("%1 did not answer: nothing of it is shown").arg(file);
+}
+
+bool VisDocumentImage::notRead(const QString &file, FileWait::Outcome outcome, QString *error) {
+    // Nothing of the file before may stand under the name of this one, and nothing can be saved,
+    // updated or marked on a file that was not read: the view and the document are emptied.
+    m_notAnswered = true;
+    ClearImage();
+    m_doc.ClearSource();
+    notify();
+    return failWith(error, notReadText(file, outcome));
 }
 
 int VisDocumentImage::LoadImageFileBits(TLoadResolution resolution) {
@@ -402,6 +428,8 @@ bool VisDocumentImage::movePage(int page, QString *error) {
     QString failure;
     const bool moved = GoToPage(page, &failure);
     if (!failure.isEmpty()) {
+        // The page shown stays, with its marks.
+        enterAnnotations();
         return failWith(error, failure);
     }
     enterAnnotations();

@@ -5,6 +5,7 @@
 // printing and the clipboard. Toolbars follow it through stateChanged.
 #pragma once
 
+#include "common/FileWait.h"
 #include "imaging/core/DLL96V1.h"
 #include "imaging/core/DllSP96.h"
 #include "imaging/core/ImagingTypes.h"
@@ -65,7 +66,9 @@ public:
     // a message (a refused write told to OnVislibError, a page out of range) has been dealt with.
     // False with "Input filename isn't valid" for a missing file; a page the library cannot read
     // leaves no picture and is no such failure (OnVislibError is told). A load refused while
-    // another runs, or given up on a share that does not answer, changes nothing.
+    // another runs changes nothing. A file that does not answer (or whose wait the user gives up)
+    // empties the view and the document, so that nothing is saved, updated or marked on a file
+    // that was not read: false with a text naming the file, and NotAnswered() true.
     bool LoadTiff(const QString &file, int page, int bits, QString *error = nullptr);
     bool LoadTiffPage(const QString &file, int page, int bits, double percent, TScaleToGray mode,
                       QString *error = nullptr);
@@ -73,7 +76,11 @@ public:
     bool LoadTiffFromStream(const QByteArray &stream, int page, int bits, QString *error = nullptr);
     // A BMP, PNG, GIF, PCX, JPEG, PCD, TGA or EPS file by the type the library finds in it. A missing
     // or unreadable file leaves no picture (a previous picture never stays under the new name).
-    void LoadImageFile(const QString &file, TLoadResolution resolution, bool dither);
+    // False for a load refused while another runs, or for a file that did not answer (as LoadTiff).
+    bool LoadImageFile(const QString &file, TLoadResolution resolution, bool dither,
+                       QString *error = nullptr);
+    // The last load gave up on its file: it did not answer, or the user stopped waiting for it.
+    bool NotAnswered() const { return m_notAnswered; }
     // Bits read for a resolution: lColorVga and lColor16 4, lMonoChrome 1, lColor256 8, lColorTrue 24,
     // lAutoMatic 0 (the file's own depth).
     static int LoadImageFileBits(TLoadResolution resolution);
@@ -328,10 +335,15 @@ private:
     class PaintHold;
     // Asks the user for a note's text; empty leaves the note as it was.
     QString askAnnoText(const QString &current);
+    // A page of the current source; false with the reason when the file did not answer (the page
+    // shown before stays).
     bool readPage(int page, int bits, QString *error);
     // Whether the picture is a page of this file, the TIFF file on show.
     bool showsPageOf(const QString &file) const;
     void showPicture(DibBlock picture, VisDocument::FormKept kept, bool turnedAcross = false);
+    static QString notReadText(const QString &file, FileWait::Outcome outcome);
+    // A load that gave up on its file: the view and the document emptied, false with the reason.
+    bool notRead(const QString &file, FileWait::Outcome outcome, QString *error);
     // A file's or memory TIFF's page read in, with the annotations left and entered around it.
     bool loadSource(const std::function<void()> &setSource, int page, int bits, QString *error);
     // inPageShape: a picture that keeps its page's form goes in its page's shape (see VisDocument).
@@ -403,6 +415,7 @@ private:
     TScaleToGray m_grayMode = S_Gray_None;
     int m_paintHolds = 0;
     bool m_busy = false;
+    bool m_notAnswered = false;
     double m_scalePercent = 100.0;
     TScaleToGray m_scaleDoc = S_Gray_None;
     TBlitMode m_blitMode = sLight;

@@ -626,6 +626,49 @@ private slots:
         m_host.tools = false;
     }
 
+    // A listed file on a share that does not answer: the view is emptied (the form before does not
+    // stand under its name), the panels name the file, the load answers false, and nothing can be
+    // saved, updated or marked on the file that was not read.
+    void aFileThatDoesNotAnswerIsNotShownUnderItsName() {
+        m_host.tools = true;
+        const QString first = write("share/7777/77770001~A01.tif");
+        QVERIFY(writeTiff(first, {{formPage(200, 300, {0, 0, 40, 40}), COMPRESSION_CCITTFAX4, 100, 100}}));
+        HungFile hung(write("share/7777/77770001~B01.tif"));
+        QVERIFY(hung.made());
+        TDetachedImageForm f(m_host);
+        f.resize(1400, 600);
+        f.VisDocumentImage1()->SetShareWaitMs(600);
+        UserDriver user(&f);
+        f.LoadRequestImages("77770001");
+        QCOMPARE(f.Items().size(), 2);
+        QVERIFY(f.VisDocumentImage1()->HasImage());
+        hung.watch(8000);
+        DeadShareWatch watch;
+        user.click("NextImgBtn");
+        QVERIFY(!f.ShowSelectedFile()); // shown again: it still does not answer, told once
+        hung.finished();
+        QVERIFY(!hung.blocked());
+        QVERIFY2(watch.keptTurning(), QByteArray::number(watch.ticks));
+        QCOMPARE(watch.messages.shown.size(), 1);
+        QCOMPARE(f.FileListCombo()->currentIndex(), 1);
+        VisDocumentImage *v = f.VisDocumentImage1();
+        QVERIFY(!v->HasImage());
+        QVERIFY(v->FileName().isEmpty());
+        QCOMPARE(panels(f), (QStringList{"Page 2 of 2", "", "", "", "",
+                                         "Did not answer: " + m_share + "7777\\77770001~B01.tif"}));
+        for (TVisTbBtn b : {ibdocSave, ibdocUpdate, ibdocAnnotEdit, ibdocDelete, ibdocPack, ibdocEditTags}) {
+            QVERIFY(!f.VisDocImageToolbar1()->Button(b)->isEnabled());
+        }
+        hung.release();
+        QTRY_COMPARE(FileWait::WorkersRunning(), 0);
+        QVERIFY(QFileInfo(m_share + "7777/77770001~B01.tif").isFile() == false); // never written
+        // Back to the file that answers: shown as ever.
+        user.click("PrevImgBtn");
+        QVERIFY(v->HasImage());
+        QCOMPARE(f.Panel(0)->text(), QString("Page 1 of 2"));
+        m_host.tools = false;
+    }
+
     // Delete, Update and Pack on a picture that is no TIFF say so, and leave the file alone.
     void pageWorkOnAPictureSaysItNeedsATiff() {
         m_host.tools = true;

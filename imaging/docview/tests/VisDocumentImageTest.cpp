@@ -640,9 +640,10 @@ private slots:
         QCOMPARE(error, QString("Input image is empty"));
     }
 
-    // Cancelling the tag editor leaves the file alone and reads the tags again.
-    // A document on a share that stops answering: the viewer gives up at its deadline with its
-    // earlier page still shown, the window's timers keep time meanwhile, and the user is told once.
+    // A document on a share that stops answering: the viewer gives up at its deadline, the window's
+    // timers keep time meanwhile, and the user is told once. The load answers false naming the
+    // file, and the earlier page is not left standing under the new name: the view is empty and
+    // nothing can be written to the file that was not read.
     void documentOnADeadShareIsABoundedWait() {
         const QString file =
             tiff("shown.tif", {{formPage(80, 40, {0, 0, 10, 10}), COMPRESSION_CCITTFAX4, 200, 200}});
@@ -656,17 +657,31 @@ private slots:
         v.SetShareWaitMs(600);
         QElapsedTimer clock;
         clock.start();
-        v.LoadTiff(m_dir.filePath("dead.tif"), 0, 0);
+        QString error;
+        QVERIFY(!v.LoadTiff(m_dir.filePath("dead.tif"), 0, 0, &error));
         QVERIFY2(clock.elapsed() < 3000, QByteArray::number(clock.elapsed()));
         QVERIFY2(watch.keptTurning(), QByteArray::number(watch.ticks));
         hung.finished();
         QVERIFY(!hung.blocked());
         QCOMPARE(watch.messages.shown.size(), 1);
         QVERIFY(watch.messages.shown[0].contains("dead.tif"));
-        QCOMPARE(v.FileName(), file);
+        QCOMPARE(error, m_dir.filePath("dead.tif") + " did not answer: nothing of it is shown");
+        QVERIFY(v.NotAnswered());
+        QVERIFY(!v.HasImage());
+        QVERIFY(v.FileName().isEmpty());
+        QCOMPARE(v.TiffPageCount(), 0);
+        QString refused;
+        QVERIFY(!v.ReplacePage(&refused));
+        QVERIFY(!v.SaveTiffPicture(file, &refused));
+        QVERIFY(!v.PackTiff(&refused));
+        QVERIFY(!v.DeleteCurrentPage(&refused));
+        // The next file that answers is shown as ever.
+        QVERIFY(v.LoadTiff(file, 0, 0));
+        QVERIFY(!v.NotAnswered());
         QVERIFY(v.HasImage());
     }
 
+    // Cancelling the tag editor leaves the file alone and reads the tags again.
     void cancelledTagEditorLeavesTheFile() {
         const QString file =
             tiff("tags.tif", {{formPage(80, 40, {0, 0, 10, 10}), COMPRESSION_CCITTFAX4, 200, 200}});
