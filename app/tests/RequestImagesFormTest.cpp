@@ -12,9 +12,12 @@
 #include "imaging/detached/TDetachedImageForm.h"
 #include "imaging/docview/VisDocumentImage.h"
 #include "imaging/view/TMultiImage.h"
+#include "platform/imageio/tests/TestSupport.h"
 #include "terminal/widget/TVtTerminalEx.h"
+#include "testsupport/UserDriver.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -308,6 +311,87 @@ private slots:
         QCOMPARE(detached->VisDocumentImage1()->ImageWidth(), 30);
         QCOMPARE(detached->Panel(0)->text(), QString("Page 1 of 3"));
         QVERIFY(view(form)->Picture().isNull());
+    }
+
+    // The host asks for a request's images while the detached window scans: nothing is touched
+    // (the list, the panels and the scanned page stay together) and the user is told once.
+    void hostRequestDuringAScanChangesNothing() {
+        QTemporaryDir conf;
+        if (!orva::imageio::test::useSaneTestBackend(conf)) {
+            QSKIP("SANE test backend not installed");
+        }
+        const QString scans = m_dir.filePath("hostscans");
+        auto form = makeForm("imagetools = yes\r\nscandirectory = " + scans.toUtf8() + "/\r\n");
+        QVERIFY(form);
+        m_link->setState(LinkState::Connected);
+        const auto askFor = [&](const QByteArray &request) {
+            m_link->deliver("\x9f"
+                            "orva\x03"
+                            "10\x03"
+                            "1\x03ORVAIMAGE\x03" +
+                            request + "\x9b");
+        };
+        askFor("12345678");
+        QTRY_VERIFY_WITH_TIMEOUT(form->findChild<TDetachedImageForm *>() &&
+                                     form->findChild<TDetachedImageForm *>()->isVisible(),
+                                 3000);
+        auto *detached = form->findChild<TDetachedImageForm *>();
+        detached->resize(1400, 500);
+        QStringList before;
+        for (int i = 0; i < 6; ++i) {
+            before << detached->Panel(i)->text();
+        }
+        QCOMPARE(detached->Items().size(), 3);
+        orva::imaging::VisDocumentImage *v = detached->VisDocumentImage1();
+        v->ScanShowUI = false;
+        v->ScanShowBetweenScan = true;
+        v->ScanDpi = 60;
+        v->sScanWidth = 1;
+        v->sScanHeight = 0.5;
+        v->SetScanFileName(QStringLiteral("HOST.TIF"));
+        struct During {
+            qsizetype items = 0;
+            int index = -2;
+            QStringList panels;
+            bool picture = false;
+            QString file;
+            bool taken = false;
+        } during;
+        v->OnShowDibBetweenScan = [&](QObject *, orva::imageio::DibBlock &) {
+            askFor("1234567");
+            // The window takes the host's request as its events come (the scan lets them through).
+            during.taken = QTest::qWaitFor(
+                [&] { return !m_messages->shown.isEmpty() || detached->Items().size() != 3; }, 10000);
+            during.items = detached->Items().size();
+            during.index = detached->FileListCombo()->currentIndex();
+            for (int i = 0; i < 6; ++i) {
+                during.panels << detached->Panel(i)->text();
+            }
+            during.picture = v->HasImage();
+            during.file = v->FileName();
+        };
+        m_messages->shown.clear();
+        UserDriver user(detached);
+        UserDriver::answerNextBox("OK", [](QWidget *box) {
+            if (auto *pages = box->findChild<QLineEdit *>()) {
+                pages->setText("1");
+            }
+        });
+        user.click("SCANPAGES");
+        QVERIFY(during.taken);
+        QCOMPARE(during.items, 3);
+        QCOMPARE(during.index, 0);
+        QCOMPARE(during.panels, before);
+        QVERIFY(during.picture);
+        QVERIFY2(during.file.contains("HOST"), qPrintable(during.file));
+        QCOMPARE(
+            m_messages->shown,
+            QStringList{"Orva Image System|A scan is running. Ask for the images of 1234567 again when it "
+                        "has finished."});
+        // Asked again after the scan, the request is shown.
+        askFor("1234567");
+        QTRY_COMPARE(detached->Items().size(), 1);
+        QCOMPARE(detached->VisDocumentImage1()->ImageWidth(), 70);
     }
 
     void resetImagePosition() {

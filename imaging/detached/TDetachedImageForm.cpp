@@ -235,7 +235,25 @@ void TDetachedImageForm::showPanels(const QStringList &texts) {
 
 // ---- the list of files ----------------------------------------------------------------------------
 
-void TDetachedImageForm::LoadRequestImages(const QByteArray &text) {
+bool TDetachedImageForm::scanRefuses(const QString &text) {
+    if (!m_viewer->Scanning()) {
+        return false;
+    }
+    m_host.Messages().warning(windowTitle(), text);
+    return true;
+}
+
+bool TDetachedImageForm::LoadRequestImages(const QByteArray &text) {
+    // The viewer shows the pages as they are scanned: the list, the panels and the picture stay
+    // as they are, all three, until the scan has ended.
+    QString asked = HostText::toUnicode(text).trimmed();
+    while (asked.endsWith(QLatin1Char(','))) {
+        asked.chop(1);
+    }
+    if (scanRefuses(QStringLiteral("A scan is running. Ask for the images of %1 again when it has finished.")
+                        .arg(asked))) {
+        return false;
+    }
     m_items.clear();
     m_fileList->clear();
     const WaitCursor busy;
@@ -253,23 +271,22 @@ void TDetachedImageForm::LoadRequestImages(const QByteArray &text) {
     if (m_items.isEmpty()) {
         clearPanels();
         showFileButtons(-1);
-        return;
+        return true;
     }
     for (const TFileItem &item : m_items) {
         m_fileList->addItem(item.Text);
     }
     m_fileList->setCurrentIndex(-1);
     aNextFileExecute();
+    return true;
 }
 
 bool TDetachedImageForm::ShowSelectedFile() {
     const int index = m_fileList->currentIndex();
-    if (m_viewer->Scanning()) {
-        // The viewer shows the pages as they are scanned: another file now would stand among them.
+    // The viewer shows the pages as they are scanned: another file now would stand among them.
+    if (scanRefuses(QStringLiteral("A scan is running. Choose the file again when it has finished."))) {
         const QSignalBlocker block(m_fileList);
         m_fileList->setCurrentIndex(m_shownIndex);
-        m_host.Messages().warning(
-            windowTitle(), QStringLiteral("A scan is running. Choose the file again when it has finished."));
         return false;
     }
     m_shownIndex = -1;
@@ -368,6 +385,10 @@ void TDetachedImageForm::aNextFileExecute() {
 }
 
 void TDetachedImageForm::ClearImage() {
+    // The scanned pages stay; the request that comes with this is refused on its own.
+    if (m_viewer->Scanning()) {
+        return;
+    }
     m_viewer->ClearImage();
     m_viewer->viewport()->update();
 }

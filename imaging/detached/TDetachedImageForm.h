@@ -37,8 +37,8 @@ public:
     ~TDetachedImageForm() override;
 
     // Lists the images of one request number, or of a list with a comma after each number, and
-    // shows the first.
-    void LoadRequestImages(const QByteArray &text);
+    // shows the first. While a scan runs nothing is touched: the user is told, and false answered.
+    bool LoadRequestImages(const QByteArray &text);
     // Shows the selected item; false (all panels empty) when nothing is selected or it failed.
     bool ShowSelectedFile();
     void aPrevFileExecute() override;
@@ -46,6 +46,7 @@ public:
     void ToolbarAction(TVisTbBtn button) override;
     void ScrollBy(int dx, int dy) override;
     bool ImageWindowVisible() const override { return isVisible(); }
+    // Empties the viewer, unless a scan is showing its pages there.
     void ClearImage();
     void RestorePosition();
     void SavePosition();
@@ -84,6 +85,8 @@ private:
     void showFileButtons(int index);
     void wheelScroll(int angle);
     void reportFailure(const QString &message);
+    // While a scan runs: the user is told why (text) and true answered, before anything is touched.
+    bool scanRefuses(const QString &text);
     // The scale that fits the page's height (Qt::Vertical) or width into the viewer.
     double fitPercent(Qt::Orientation extent) const;
 
