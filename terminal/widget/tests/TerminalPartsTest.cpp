@@ -204,7 +204,24 @@ TEST(EmulatorEx, HookedKeysGoOnToTheWindow) {
     key = 0x26;
     e.KeyDown(key, 0);
     EXPECT_EQ(key, 0x26);
+
+    // A window that marks the key handled while it is translated keeps it from going on, and the mark
+    // does not outlive the key: the next key goes on again.
+    struct MarkingSink : TVtTerminalHost {
+        TVtVT100EmulatorEx *emulator = nullptr;
+        bool mark = true;
+        void WriteToHost(const QByteArray &) override { emulator->KeyHandled = mark; }
+    } marking;
+    marking.emulator = &e;
+    e.SetTerminal(&marking);
+    key = 0x26;
+    e.KeyDown(key, 0);
+    EXPECT_EQ(key, 0);
     EXPECT_FALSE(e.KeyHandled);
+    marking.mark = false;
+    key = 0x28;
+    e.KeyDown(key, 0);
+    EXPECT_EQ(key, 0x28);
     e.SetTerminal(nullptr);
 }
 
