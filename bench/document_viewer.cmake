@@ -1,6 +1,7 @@
-# document_viewer: the next page of a 50-page A4 300 dpi G4 TIFF shown in the document viewer (read
-# at 24 bits as the detached window reads it, fitted to its height, painted), beside libtiff's RGBA
-# reader with Qt's smooth scaling doing the same job.
+# document_viewer: the next page of 5-, 50- and 500-page A4 300 dpi G4 TIFFs shown in the document
+# viewer (24 bits asked for as the detached window asks, fitted to its height, painted), beside
+# libtiff's own loop over the same files doing the same job (1-bit decode, box average to gray,
+# paint).
 pkg_check_modules(ORVA_BENCH_LIBTIFF IMPORTED_TARGET libtiff-4)
 orva_bench(orva_bench_document_viewer
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/document_viewer.cpp
