@@ -240,7 +240,10 @@ DibBlock SpVisReduceColors(DibBlock &&dib, int colors, int dither, void *data, P
     const int method = dither == 1 ? 2 : dither == 2 ? 4 : dither == 3 ? 8 : 1;
     DibBlock result = bound(QStringLiteral("Reducing colors "), DibBlock(), [&] {
         const Progress p{progress, data};
-        const int bits = n <= 2 ? 1 : n <= 16 ? 4 : 8;
+        // A palette picture never gains colours here: asked for more than its table holds (a scanned
+        // form at the default 255), it keeps its own depth and its own colours.
+        const int wanted = n <= 2 ? 1 : n <= 16 ? 4 : 8;
+        const int bits = dib.bitCount() <= 8 ? std::min(wanted, dib.bitCount()) : wanted;
         if (dib.bitCount() == 32) {
             const DibBlock rgb = orva::imageio::convertDib(dib, 24);
             return rgb ? orva::imageio::reduceDibColors(rgb, bits, n, method, p) : DibBlock();

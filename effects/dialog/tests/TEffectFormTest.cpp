@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -395,6 +396,29 @@ private slots:
                 for (int x = 0; x < 256; ++x)
                     used.insert(io::dibPixel(f->EffectDib, x, y));
             QVERIFY2(used.size() <= c.colours, qPrintable(QString::number(used.size())));
+        }
+    }
+
+    void colourTabAtItsDefaultKeepsAScannedFormsDepth() {
+        // A scanned form of 1 or 4 bits at the tab's untouched 255 colours: the picture keeps its depth
+        // and every pixel its colour, where it used to end in "The effect could not be applied".
+        for (const int bits : {1, 4}) {
+            const DibBlock original = picture(200, 30, bits);
+            auto f = form(original.copy());
+            auto *tabs = f->findChild<QTabWidget *>(QStringLiteral("EffectTabs"));
+            QVERIFY(tabs);
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QLatin1String("Color"))
+                    tabs->setCurrentIndex(i);
+            QCOMPARE(f->CurrentTab(), QStringLiteral("Color"));
+            QCOMPARE(sliderValue(f.get(), "crColorsBar"), 255);
+            click(f.get(), "ApplyBtn");
+            QVERIFY2(m_messages.shown.isEmpty(), qPrintable(m_messages.shown.join(QLatin1Char('\n'))));
+            QCOMPARE(f->findChild<QLabel *>(QStringLiteral("StatusPanel"))->text(), QString());
+            QCOMPARE(f->EffectDib.bitCount(), bits);
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 200; ++x)
+                    QCOMPARE(io::dibPixel(f->EffectDib, x, y), io::dibPixel(original, x, y));
         }
     }
 

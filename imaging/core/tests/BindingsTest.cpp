@@ -89,6 +89,16 @@ TEST(Bindings, ReduceColorsClampsAndConsumesOnlyOnSuccess) {
         EXPECT_LE(result.numColors(), std::clamp(c.colors, 2, 255));
         EXPECT_TRUE(source.isNull()) << "consumed";
     }
+    // Palette pictures are never asked for more colours than their table: they keep their depth.
+    struct Palette {
+        int from, colors, bits;
+    } palettes[] = {{1, 255, 1}, {1, 16, 1}, {4, 17, 4}, {4, 255, 4}, {8, 16, 4}, {8, 2, 1}};
+    for (const auto &c : palettes) {
+        DibBlock source = make(30, 20, c.from);
+        DibBlock result = SpVisReduceColors(std::move(source), c.colors, 0);
+        ASSERT_FALSE(result.isNull()) << c.from << " bits at " << c.colors;
+        EXPECT_EQ(result.bitCount(), c.bits) << c.from << " bits at " << c.colors;
+    }
     DibBlock wide = make(30, 20, 32);
     EXPECT_EQ(SpVisReduceColors(std::move(wide), 8, 0).bitCount(), 4);
     EXPECT_TRUE(wide.isNull());
