@@ -20,8 +20,16 @@ public:
             if (it != run.counters.end()) {
                 rates[run.benchmark_name()] = it->second.value;
             }
+            for (const auto &[name, counter] : run.counters) {
+                counters[run.benchmark_name() + "|" + name] = counter.value;
+            }
         }
     }
+    double counter(const std::string &benchmark, const std::string &name) const {
+        const auto it = counters.find(benchmark + "|" + name);
+        return it == counters.end() ? 0.0 : it->second;
+    }
     std::map<std::string, double> rates;
+    std::map<std::string, double> counters; // keyed "benchmark|counter"
     std::map<std::string, double> msPerRun; // in the benchmark's own time unit
 };

@@ -1,6 +1,8 @@
 // Host-like output (full-screen repaints with an occasional host-form frame) through the receive
 // pipeline into the VT100 emulator, beside the same screen text fed to the emulator alone, in 4 KiB
 // blocks. Prints MB/s for both and how much the pipeline adds.
+// Also one block holding many short frames, at two sizes: frames per second of the larger beside the
+// smaller shows whether cutting frames out of a block grows faster than the block.
 #include "app/pipeline/ReceivePipeline.h"
 #include "hostforms/protocol/HostProtocol.h"
 #include "terminal/core/TVtVT100Emulator.h"
@@ -102,10 +104,28 @@ void pipelineAndTerminal(benchmark::State &state) {
     feed(state, streams().withFrames, [&](const char *p, int n) { pipeline.process(QByteArray(p, n)); });
 }
 
+// One block of `frames` 11-byte frames, as a host burst that arrives in a single read.
+void framesInOneBlock(benchmark::State &state) {
+    const QByteArray frame = HostProtocol::frame("RESULTS\x03"
+                                                 "4");
+    const QByteArray block = frame.repeated(state.range(0));
+    class Counting : public PipelineSinks {
+    public:
+        void ExecuteRequest(const QByteArray &request) override { benchmark::DoNotOptimize(request.size()); }
+    } sinks;
+    ReceivePipeline pipeline(sinks, PipelineSettings{});
+    for (auto _ : state) {
+        pipeline.process(block);
+    }
+    state.counters["frames_per_second"] =
+        benchmark::Counter(double(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
 BENCHMARK(terminalAlone);
 BENCHMARK(pipelineAndTerminal);
+BENCHMARK(framesInOneBlock)->Arg(10000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
@@ -116,6 +136,13 @@ int main(int argc, char **argv) {
     if (alone > 0 && both > 0) {
         std::printf("\nterminal alone %.1f MB/s, pipeline + terminal %.1f MB/s: the pipeline adds %.0f %%\n",
                     alone / 1e6, both / 1e6, (alone / both - 1.0) * 100.0);
+    }
+    const double small = reporter.counter("framesInOneBlock/10000", "frames_per_second");
+    const double large = reporter.counter("framesInOneBlock/160000", "frames_per_second");
+    if (small > 0 && large > 0) {
+        std::printf(
+            "one block of frames: %.0f frames/s at 10,000 and %.0f at 160,000: %.2fx slower per frame\n",
+            small, large, small / large);
     }
     benchmark::Shutdown();
     return 0;

@@ -171,7 +171,7 @@ void ReceivePipeline::runBlock(const QByteArray &block) {
 
     // Host capture.
     if (m_commands.Capture.isOn()) {
-        data = captureUntilControl(data);
+        data = data.sliced(captureUntilControl(data, 0));
     }
 
     // New frames.
@@ -203,13 +203,14 @@ void ReceivePipeline::runBlock(const QByteArray &block) {
     data = reportMessages(data);
 }
 
-QByteArray ReceivePipeline::captureUntilControl(const QByteArray &data) {
-    qsizetype at = data.indexOf(HostProtocol::kFrameStart);
+qsizetype ReceivePipeline::captureUntilControl(const QByteArray &data, qsizetype from) {
+    qsizetype at = data.indexOf(HostProtocol::kFrameStart, from);
     while (at >= 0 && data.mid(at + 1, 7).toLower() != "control") {
         at = data.indexOf(HostProtocol::kFrameStart, at + 1);
     }
-    m_commands.writeCapture(at < 0 ? data : data.left(at));
-    return at < 0 ? QByteArray() : data.mid(at);
+    const qsizetype end = at < 0 ? data.size() : at;
+    m_commands.writeCapture(data.sliced(from, end - from));
+    return end;
 }
 
 QByteArray ReceivePipeline::cutFrames(const QByteArray &data) {
@@ -221,48 +222,50 @@ QByteArray ReceivePipeline::cutFrames(const QByteArray &data) {
     // Text between frames is screen text like any other: had the frames come in reads of their own,
     // it would have been shown, so it must not depend on how the bytes happened to arrive.
     QByteArray shown = data.left(first);
-    QByteArray rest = data.mid(first + 1);
+    // The block is walked by position, never copied past each frame: a burst of many small frames
+    // in one read must cost no more per frame than a few.
+    qsizetype at = first + 1;
     for (;;) {
-        const qsizetype end = rest.indexOf(HostProtocol::kFrameEnd);
+        const qsizetype end = data.indexOf(HostProtocol::kFrameEnd, at);
         if (end < 0) {
-            if (rest.size() <= m_limits.Frame) {
-                m_frameBuffer = rest;
+            if (data.size() - at <= m_limits.Frame) {
+                m_frameBuffer = data.sliced(at);
                 m_frameOpen = true;
             } else {
-                shown += rest;
+                shown += QByteArrayView(data).sliced(at);
                 notice(QStringLiteral("A host form request was too long; it was ignored and shown as text."));
             }
             break;
         }
-        m_commands.handleobject(rest.left(end));
-        rest = rest.mid(end + 1);
+        m_commands.handleobject(data.sliced(at, end - at));
+        at = end + 1;
         if (m_commands.Capture.isOn()) {
-            rest = captureUntilControl(rest);
+            at = captureUntilControl(data, at);
         }
-        const qsizetype next = rest.indexOf(HostProtocol::kFrameStart);
+        const qsizetype next = data.indexOf(HostProtocol::kFrameStart, at);
         if (next < 0) {
-            shown += rest;
+            shown += QByteArrayView(data).sliced(at);
             break;
         }
-        shown += rest.left(next);
-        rest = rest.mid(next + 1);
+        shown += QByteArrayView(data).sliced(at, next - at);
+        at = next + 1;
     }
     return shown;
 }
 
-QByteArray ReceivePipeline::printerController(QByteArray data) {
+QByteArray ReceivePipeline::printerController(const QByteArray &block) {
     m_step = QStringLiteral("Error Condition encountered in the Telnet Receive. Printer");
     QByteArray gathered;
-    for (;;) {
-        const qsizetype start = data.indexOf(kPrintStart);
-        const qsizetype stop = data.indexOf(kPrintStop);
-        if (start < 0 && stop < 0) {
-            break;
-        }
+    // Each sequence is searched for again only once it has been passed, so a block of many print
+    // sequences is walked once.
+    qsizetype at = 0;
+    qsizetype start = block.indexOf(kPrintStart);
+    qsizetype stop = block.indexOf(kPrintStop);
+    while (start >= 0 || stop >= 0) {
         const bool isStart = start >= 0 && (stop < 0 || start < stop);
-        const qsizetype at = isStart ? start : stop;
-        const QByteArray piece = data.left(at);
-        data = data.mid(at + 4);
+        const qsizetype found = isStart ? start : stop;
+        const QByteArray piece = block.sliced(at, found - at);
+        at = found + 4;
         if (m_printing) {
             printWrite(piece);
             if (!isStart) {
@@ -275,7 +278,14 @@ QByteArray ReceivePipeline::printerController(QByteArray data) {
                 beginPrint();
             }
         }
+        if (start >= 0 && start < at) {
+            start = block.indexOf(kPrintStart, at);
+        }
+        if (stop >= 0 && stop < at) {
+            stop = block.indexOf(kPrintStop, at);
+        }
     }
+    QByteArray data = block.sliced(at);
     // A tail is held only when the next block's bytes will come back to this stage.
     if (!m_commands.Capture.isOn()) {
         const qsizetype n = printTailLength(data);

@@ -93,9 +93,11 @@ private:
     void defer(std::function<void()> f) { m_deferred.append(std::move(f)); }
     void notice(const QString &text);
 
-    QByteArray captureUntilControl(const QByteArray &data);
+    // Writes `data` from `from` up to the next frame that begins "control" to the host capture file;
+    // returns where that frame begins (the size of `data` when there is none).
+    qsizetype captureUntilControl(const QByteArray &data, qsizetype from);
     QByteArray cutFrames(const QByteArray &data);
-    QByteArray printerController(QByteArray data);
+    QByteArray printerController(const QByteArray &block);
     void beginPrint();
     void printWrite(const QByteArray &bytes);
     void endPrint();

@@ -24,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     const uint8_t flags = data[0];
     const size_t cuts = 1 + data[1] % 16; // block length bytes that follow
+    // Long blocks, with many frames in one read: block lengths scaled by up to 128, and frames up
+    // to the window's own bound.
+    const unsigned shift = (data[1] >> 4) & 7;
+    const bool longFrames = data[1] & 0x80;
     if (size < 2 + cuts) {
         return 0;
     }
@@ -45,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     settings.SwapIntercepts = {{"a", "bb"}, {"\x1B[31m", "\x1B[32m"}};
     settings.CaptureDirectory = captureDir.path();
     PipelineLimits limits;
-    limits.Frame = 256;
+    limits.Frame = longFrames ? PipelineLimits{}.Frame : 256;
     limits.Report = 4096;
     limits.HeldText = 4096;
     ReceivePipeline p(sinks, settings, limits);
@@ -53,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     qsizetype pos = 0;
     for (size_t i = 0; pos < stream.size(); i = (i + 1) % cuts) {
-        const uint8_t n = lengths[i];
+        const qsizetype n = qsizetype(lengths[i]) << shift;
         if (n == 0) {
             (flags & 128) ? p.connectionStarted() : p.reset();
             check(!p.frameOpen() && !p.printing() && !p.reportCollecting() && p.heldTail().isEmpty());

@@ -2,6 +2,7 @@
 // and one byte at a time, with the per-block rules tested as they are.
 #include "app/pipeline/ReceivePipeline.h"
 #include "app/pipeline/tests/RecordingSinks.h"
+#include "hostforms/protocol/HostProtocol.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -454,6 +455,32 @@ TEST(Pipeline, FramesDoNotDependOnBlockBoundaries) {
             EXPECT_EQ(sinks.terminal, "ABC") << i << "," << j;
         }
     }
+}
+
+// A burst of many frames and print jobs in one read: every frame in order, every piece of text
+// where it belongs, whatever their number.
+TEST(Pipeline, ManyFramesAndPrintJobsInOneBlock) {
+    QByteArray block;
+    QList<QByteArray> frames;
+    QByteArray shown;
+    QByteArray printed;
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        frames.append("f" + n +
+                      "\x03"
+                      "1");
+        block += HostProtocol::frame(frames.last()) + "t" + n + "\x1B[5ip" + n + "\x1B[4i";
+        shown += "t" + n;
+        printed += "p" + n;
+    }
+    RecordingSinks sinks;
+    ReceivePipeline p(sinks, testSettings());
+    p.process(block + "end");
+    EXPECT_EQ(sinks.requests, frames);
+    EXPECT_EQ(sinks.terminal, shown + "end");
+    EXPECT_EQ(sinks.printed, printed);
+    EXPECT_EQ(sinks.printBegins, 2000);
+    EXPECT_EQ(sinks.printEnds, 2000);
 }
 
 TEST(Pipeline, KeySetQueryAndLoginArePerBlock) {
