@@ -734,19 +734,30 @@ void TTextAttForm::LoadClick() {
 
 // ---- host history -----------------------------------------------------------------------------
 
+namespace {
+
+// The host names kept from earlier sessions, values "0" onward.
+QStringList storedHosts(const TRegistry &registry) {
+    QStringList stored;
+    for (int i = 0;; ++i) {
+        const QString name = QString::number(i);
+        if (!registry.ValueExists(name)) {
+            break;
+        }
+        stored.append(registry.ReadString(name));
+    }
+    return stored;
+}
+
+} // namespace
+
 void TTextAttForm::HostNameComboDropDown() {
     const QString current = m_HostNameCombo->currentText();
     QStringList list = items(m_HostNameCombo);
     if (!current.isEmpty() && !list.contains(current)) {
         list.prepend(current);
     }
-    const TRegistry registry(kHistoryKey);
-    for (int i = 0;; ++i) {
-        const QString name = QString::number(i);
-        if (!registry.ValueExists(name)) {
-            break;
-        }
-        const QString value = registry.ReadString(name);
+    for (const QString &value : storedHosts(TRegistry(kHistoryKey))) {
         if (!list.contains(value)) {
             list.append(value);
         }
@@ -760,17 +771,23 @@ void TTextAttForm::HostNameComboDropDown() {
 
 void TTextAttForm::HostNameComboExit() {
     const QString current = m_HostNameCombo->currentText();
-    const QStringList list = items(m_HostNameCombo);
+    QStringList list = items(m_HostNameCombo);
     if (current.isEmpty() || list.contains(current)) {
         return;
     }
     TRegistry registry(kHistoryKey);
-    registry.DeleteKey();
-    int i = 0;
-    for (const QString &name : list) {
-        registry.WriteString(QString::number(i++), name);
+    // The list holds the stored names only once it has dropped down: the names it has not shown
+    // yet stay in the history, before the new one.
+    for (const QString &value : storedHosts(registry)) {
+        if (!list.contains(value) && value != current) {
+            list.append(value);
+        }
     }
-    registry.WriteString(QString::number(i), current);
+    list.append(current);
+    registry.DeleteKey();
+    for (int i = 0; i < list.size(); ++i) {
+        registry.WriteString(QString::number(i), list.at(i));
+    }
     registry.Flush();
 }
 

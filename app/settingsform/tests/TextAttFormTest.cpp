@@ -2,6 +2,7 @@
 #include "app/settingsform/TTextAttForm.h"
 #include "common/SetupFile.h"
 #include "common/testing/RecordingMessages.h"
+#include "platform/settings/TRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -244,6 +246,41 @@ private slots:
                      "Setup File Save Failed.|Failed to write new Setup file.\r\nChanges will be lost!")});
         QCOMPARE(m_host.reads, 0);
         QVERIFY(form.Changed());
+    }
+
+    // Typing a new host and leaving the field adds it to the names kept from earlier sessions,
+    // which the list has not shown yet: none of them is lost from the settings file.
+    void leavingTheHostFieldKeepsTheStoredHistory() {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           m_dir.filePath(QStringLiteral("config")));
+        const QString key = kOrvaSettingsKey + QStringLiteral("\\TextAttForm\\HostNameCombo");
+        {
+            TRegistry seed(key);
+            seed.WriteString(QStringLiteral("0"), QStringLiteral("lab3:23"));
+            seed.WriteString(QStringLiteral("1"), QStringLiteral("lab4"));
+            QVERIFY(seed.Flush());
+        }
+        TTextAttForm form(m_host, m_messages);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *host = widget<QComboBox>(&form, "HostNameCombo");
+        host->lineEdit()->setFocus();
+        host->lineEdit()->selectAll();
+        QTest::keyClicks(host->lineEdit(), QStringLiteral("lab5:2024"));
+        QTest::keyClick(host->lineEdit(), Qt::Key_Tab);
+        QVERIFY(!host->lineEdit()->hasFocus());
+
+        QSettings file(TRegistry(key).FileName(), QSettings::IniFormat);
+        file.beginGroup(QStringLiteral("settings/TextAttForm/HostNameCombo"));
+        QCOMPARE(file.childKeys(), (QStringList{"0", "1", "2"}));
+        QCOMPARE(file.value(QStringLiteral("0")).toString(), QStringLiteral("lab3:23"));
+        QCOMPARE(file.value(QStringLiteral("1")).toString(), QStringLiteral("lab4"));
+        QCOMPARE(file.value(QStringLiteral("2")).toString(), QStringLiteral("lab5:2024"));
+
+        // The list, dropped down, offers them all.
+        host->showPopup();
+        QCOMPARE(host->count(), 3);
+        host->hidePopup();
     }
 
     void oldKeyMapsUpgradeOnYes() {
