@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -296,6 +297,39 @@ private slots:
         choose(s, "9");
         QTRY_COMPARE_WITH_TIMEOUT(s.link()->State(), LinkState::Closed, 20000);
         s.form->CloseSpeedClick();
+    }
+
+    // The README's example with the sample setup's own capture set and Ctrl+F5 key: two request
+    // numbers typed at choice 1 reach the request box whole, and Ctrl+F5 lists the forms of both.
+    void requestExampleFindsBothRequests() {
+        QTemporaryDir images;
+        QImage form(40, 30, QImage::Format_RGB32);
+        form.fill(Qt::white);
+        for (const char *name : {"1234/12345678~A01.png", "8765/87654321~A01.png", "noimage.png"}) {
+            QDir().mkpath(QFileInfo(images.filePath(name)).path());
+            QVERIFY(form.save(images.filePath(name)));
+        }
+        QByteArray sampleLines;
+        for (const QByteArray &line : readFile(source("tools/samplehost/orva.inf")).split('\n'))
+            if (line.startsWith("captureset") || line.startsWith("KEYMAP-C+F5"))
+                sampleLines += line.trimmed() + "\r\n";
+        QVERIFY(sampleLines.contains("captureset"));
+        Session s({}, sampleLines + "sourcedirectory = " + images.path().toUtf8() +
+                          "/\r\nsubdirectory = ****....\r\nnoimagename = noimage.png\r\n");
+        QVERIFY(s.connect());
+        QVERIFY(showsMenu(s, "REQUEST: 12345678"));
+        choose(s, "1");
+        QVERIFY(QTest::qWaitFor([&] { return s.screenShows("Request number:"); }));
+        typeAtTerminal(s, "12345678,87654321\r");
+        QVERIFY(showsMenu(s, "REQUEST: 12345678,87654321"));
+        auto *box = child<QLineEdit>(s.form.get(), "ReqNum");
+        QTRY_COMPARE_WITH_TIMEOUT(box->text(), QString("12345678,87654321"), 5000);
+        UserDriver(s.form.get())
+            .pressIn(child<QWidget>(s.form.get(), "VtTerminal1"), Qt::Key_F5, Qt::ControlModifier);
+        auto *names = child<QListWidget>(s.form.get(), "ImageNameListBox");
+        QTRY_COMPARE_WITH_TIMEOUT(names->count(), 2, 10000);
+        QCOMPARE(names->item(0)->text() + ' ' + names->item(1)->text(),
+                 QString("12345678~A01.png 87654321~A01.png"));
     }
 
     // R: each report message opens the editor with what it carries; ESC abandons it, F10 returns it

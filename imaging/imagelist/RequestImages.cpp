@@ -43,12 +43,27 @@ std::optional<QByteArray> CaptureRequestNumber(const QList<TCaptureSet> &sets, c
 
 QStringList RequestEntries(const QByteArray &request, const ImageList::TImageListSettings &settings,
                            QString &currentSource) {
-    TImageList list;
-    ImageList::BuildImageList(list, request, currentSource, settings);
+    // The box may hold several numbers with commas between them, as the host's screen shows them: the
+    // forms of each follow in turn, from the source where the first forms were found (the entries
+    // are shown from one source).
+    const QList<QByteArray> numbers =
+        request.contains(',') ? ImageList::SplitRequestNumbers(request) : QList<QByteArray>{request};
+    currentSource = settings.ImageSources.value(0);
+    bool found = false;
     QStringList entries;
-    for (const TImageListEntry &e : list) {
-        if (e.Record) {
-            entries.append(e.Record->FileName + QLatin1Char('\n') + e.Record->Created);
+    for (const QByteArray &number : numbers) {
+        TImageList list;
+        QString used;
+        ImageList::BuildImageList(list, number, used, settings);
+        if (found && used != currentSource) {
+            continue;
+        }
+        for (const TImageListEntry &e : list) {
+            if (e.Record) {
+                entries.append(e.Record->FileName + QLatin1Char('\n') + e.Record->Created);
+                currentSource = used;
+                found = true;
+            }
         }
     }
     if (entries.isEmpty()) {

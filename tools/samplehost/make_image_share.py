@@ -142,8 +142,13 @@ def main():
     p.add_argument("--alternate")
     a = p.parse_args()
     share = a.share
+
+    def say(text):
+        print("  " + text, flush=True)
+
     for d in ("1234", "8765", "2468"):
         os.makedirs(os.path.join(share, d), exist_ok=True)
+    say("drawing the forms of requests 12345678, 1234567 and 87654321 (A4 pages at 300 dpi)")
     write_png(os.path.join(share, "noimage.png"), "No images for this request", "#606060")
     write_png(os.path.join(share, "secure.png"), "Protected request", "#a02020")
     write_tiff(os.path.join(share, "1234", "12345678~A01.tif"), "12345678")
@@ -152,10 +157,12 @@ def main():
     write_tiff(os.path.join(share, "1234", "1234567~A01.tif"), "1234567", pages=1)
     write_tiff(os.path.join(share, "8765", "87654321~A01.tif"), "87654321", pages=2)
     write_messages(os.path.join(share, "8765"), "87654321")
+    say("writing request 24681357's forms as fax software and scanners write them")
     write_foreign(os.path.join(share, "2468"), "24681357")
     if a.alternate:
         os.makedirs(os.path.join(a.alternate, "5555"), exist_ok=True)
         write_png(os.path.join(a.alternate, "5555", "55550001~A01.png"), "Label 55550001")
+    say("joining the pages of each multi-page form")
     finish()
     return 0
 

@@ -68,6 +68,25 @@ TEST(RequestImages, EntriesAndShownFile) {
     EXPECT_EQ(RequestEntries("87654321", s, current), QStringList({"noimage.png"}));
     EXPECT_EQ(current, s1);
 
+    // Several numbers: each one's forms in turn, from the source of the first found; a number whose
+    // forms are in another source, and one refused for its characters, add nothing.
+    QDir().mkpath(s2 + "8765");
+    QDir().mkpath(s1 + "5555");
+    for (const QString &n : {s2 + "8765/87654321~A01.tif", s1 + "5555/55550001~A01.tif"}) {
+        QFile f(n);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QStringList several = RequestEntries("87654321, 55550001,../x,12345678", s, current);
+    EXPECT_EQ(current, s2);
+    QStringList names;
+    for (const QString &e : several)
+        names.append(e.section('\n', 0, 0));
+    EXPECT_EQ(names,
+              QStringList({"87654321~A01.tif", "12345678~A01.tif", "12345678~b01.tif", "12345678~C01.jpg"}));
+    EXPECT_EQ(RequestEntries("55550001,12345678", s, current).size(), 1);
+    EXPECT_EQ(current, s1);
+    EXPECT_EQ(RequestEntries(",,", s, current), QStringList({"noimage.png"}));
+
     TShowSettings show{s2, s1, "****....", "noimage.png", "secure.png"};
     const auto probeAs = [](FileAccess a) { return [a](const QString &) { return a; }; };
     const struct {
