@@ -5,6 +5,7 @@
 #include "app/TOrvaMainForm.h"
 #include "app/tests/SampleHostSession.h"
 #include "dictation/audioform/TwpAudioForm.h"
+#include "hostforms/forms/TPickImage.h"
 #include "imaging/detached/TDetachedImageForm.h"
 #include "platform/print/tests/PrivateCupsd.h"
 #include "platform/richtext/TWpTextControl.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,6 +103,16 @@ QWidget *hostObject(const char *name) {
         },
         10000);
     return found;
+}
+
+// The style words of choice 5's form shown: the combo box a drop-down list, the picture stretched and
+// the print panel's single border.
+bool showsStyleWords() {
+    auto *combo = qobject_cast<QComboBox *>(hostObject("combo1"));
+    auto *image = qobject_cast<TPickImage *>(hostObject("img1"));
+    auto *printPanel = qobject_cast<QFrame *>(hostObject("pp1"));
+    return combo && !combo->isEditable() && image && image->stretch() && printPanel &&
+           printPanel->frameShape() == QFrame::Box;
 }
 
 // Keys pressed in the editor, where its focus is.
@@ -226,7 +238,11 @@ private slots:
              [](Session &s) { typeAtTerminal(s, "87654321\r"); }, "REQUEST: 87654321"},
             {"2",
              [](Session &s) {
-                 return hostObject("res1") && QTest::qWaitFor([&] { return s.screenShows("RESULT ENTRY"); });
+                 // The result form's dialog border: a window of fixed size.
+                 QWidget *form = hostObject("resform");
+                 return hostObject("res1") &&
+                        QTest::qWaitFor([&] { return s.screenShows("RESULT ENTRY"); }) && form &&
+                        form->isWindow() && form->minimumSize() == form->maximumSize();
              },
              [](Session &s) { typeAtTerminal(s, "X"); },
              {}},
@@ -236,7 +252,7 @@ private slots:
              [](Session &s) { return QTest::qWaitFor([&] { return s.screenShows("BOX TEST"); }); },
              [](Session &s) { typeAtTerminal(s, "\r"); },
              {}},
-            {"5", [](Session &) { return hostObject("ed1") != nullptr; }, {}, {}},
+            {"5", [](Session &) { return hostObject("ed1") != nullptr && showsStyleWords(); }, {}, {}},
             {"6",
              [](Session &s) {
                  return QTest::qWaitFor([&] {
