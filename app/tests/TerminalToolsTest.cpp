@@ -19,7 +19,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
@@ -302,10 +304,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m.messages->shown.contains(QStringLiteral("Import File|Transfer Complete")),
                                  15000);
         QCOMPARE(readAll(target), lines);
-        // The host wrote the path as typed here.
+        // The host wrote the path as typed here, through its capture of that one file: the
+        // workstation answered its start and its stop as done.
         QTRY_COMPARE_WITH_TIMEOUT(host.events(QStringLiteral("imported")).size(), 1, 5000);
-        QCOMPARE(host.events(QStringLiteral("imported")).first().value(QStringLiteral("path")).toString(),
-                 target);
+        const QJsonObject imported = host.events(QStringLiteral("imported")).first();
+        QCOMPARE(imported.value(QStringLiteral("path")).toString(), target);
+        QCOMPARE(imported.value(QStringLiteral("start")).toString(), QStringLiteral("03"));
+        QCOMPARE(imported.value(QStringLiteral("stop")).toString(), QStringLiteral("03"));
+        QCOMPARE(QFileInfo(target).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
 
         // The host's refusal is shown with its own words.
         child<QLineEdit>(form, "d3Item")->setText(QStringLiteral("NOSUCH"));

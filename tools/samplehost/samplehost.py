@@ -1483,7 +1483,10 @@ def host_editor(conn, log, fname, iname):
 
 def host_import(conn, log):
     """silent.import: the client's file path, the host file, the item and "y" (lines end in CR LF)
-    or "n" (attributes joined by LF), read without echo; the item is written to that path."""
+    or "n" (attributes joined by LF), read without echo. The item reaches that path as the
+    laboratory's host sends it: through a host capture (client commands 2 and 3) of that file, which
+    the workstation allows while its import runs; value and sub-value marks go as 0x03 and 0x02,
+    which the capture writes back as 0xFD and 0xFC."""
     answers = []
     for _ in range(4):
         line = conn.read_line(echo=False)
@@ -1497,14 +1500,20 @@ def host_import(conn, log):
         conn.send(b"[C99] Item %s not on file %s\r\n" % (iname, fname))
         return True
     data = b"".join(l + b"\r\n" for l in lines) if endings.strip().lower() == b"y" else b"\n".join(lines)
-    try:
-        fd = os.open(path.decode("latin-1"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
-        with os.fdopen(fd, "wb") as f:
-            f.write(data)
-    except OSError as e:
-        conn.send(b"[C99] Cannot write %s: %s\r\n" % (path, e.strerror.encode("latin-1", "replace")))
+    conn.send(host_request(["orva", "10", "2", path.decode("latin-1")]))
+    started = read_reply_byte(conn, 10)
+    if started != b"\x03":
+        log.event("imported", path=path.decode("latin-1"), start=(started or b"").hex())
+        conn.send(b"[C99] Cannot write %s: %s\r\n" % (path, REPLY_NAMES.get(started, "no answer").encode()))
         return True
-    log.event("imported", path=path.decode("latin-1"), hex=data.hex())
+    conn.send(data.replace(b"\xfd", b"\x03").replace(b"\xfc", b"\x02"))
+    conn.send(host_request(["control", "10", "3"]))
+    stopped = read_reply_byte(conn, 10)
+    log.event("imported", path=path.decode("latin-1"), hex=data.hex(), start=started.hex(),
+              stop=(stopped or b"").hex())
+    if stopped != b"\x03":
+        conn.send(b"[C99] Cannot close %s\r\n" % path)
+        return True
     conn.send(b"[C01] %d attributes written to %s\r\n" % (len(lines), path))
     return True
 
