@@ -15,10 +15,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,9 +31,15 @@
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+static void initHelpPages() {
+    // The pages live in a static library, whose registration object the linker may drop.
+    Q_INIT_RESOURCE(effects_help);
+}
 
 namespace orva::effects {
 
@@ -65,9 +68,8 @@ int menuOf(const QString &caption) {
     return deformation.contains(caption) ? 1 : correction.contains(caption) ? 2 : 0;
 }
 
-QString helpFolder() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/effects.hlp");
-}
+// The help pages ship inside the program, so the dialog's help never goes missing with a folder.
+const QString kHelpPages = QStringLiteral(":/effects-help/");
 
 } // namespace
 
@@ -132,7 +134,8 @@ bool TEffectForm::UsesArea(const QString &caption) {
 }
 
 bool TEffectForm::HelpAvailable() {
-    return QFileInfo(helpFolder()).isDir();
+    initHelpPages();
+    return QFile::exists(kHelpPages + QStringLiteral("index.html"));
 }
 
 TEffectForm::TEffectForm(UserMessages &messages, QWidget *parent) : QDialog(parent), m_messages(messages) {
@@ -755,9 +758,29 @@ bool TEffectForm::event(QEvent *event) {
 }
 
 void TEffectForm::openHelp(const QString &topic) {
-    if (HelpAvailable())
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(helpFolder() + QLatin1Char('/') + topic + QStringLiteral(".html")));
+    if (!HelpAvailable())
+        return;
+    // One help window beside the dialog, a window of its own so that the dialog's modality does not
+    // block it; each topic replaces the one shown.
+    if (!m_helpWindow) {
+        m_helpWindow = new QWidget(this, Qt::Window);
+        m_helpWindow->setObjectName(QStringLiteral("EffectsHelp"));
+        m_helpWindow->setWindowTitle(QStringLiteral("Filters and Effects Help"));
+        auto *browser = new QTextBrowser(m_helpWindow);
+        browser->setObjectName(QStringLiteral("EffectsHelpBrowser"));
+        browser->setOpenLinks(true);
+        auto *layout = new QVBoxLayout(m_helpWindow);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(browser);
+        m_helpWindow->resize(520, 420);
+    }
+    auto *browser = m_helpWindow->findChild<QTextBrowser *>(QStringLiteral("EffectsHelpBrowser"));
+    const QString page = kHelpPages + topic + QStringLiteral(".html");
+    browser->setSource(QUrl(QStringLiteral("qrc") +
+                            (QFile::exists(page) ? page : kHelpPages + QStringLiteral("index.html"))));
+    m_helpWindow->show();
+    m_helpWindow->raise();
+    m_helpWindow->activateWindow();
 }
 
 // ---- settings -------------------------------------------------------------------------------------

@@ -232,6 +232,7 @@ private:
     QAction *m_saveOnExit = nullptr;
     QList<QMenu *> m_helpMenus;
     QList<QWidget *> m_helpButtons;
+    QWidget *m_helpWindow = nullptr;
     QList<QFrame *> m_samples[3];
     QList<QAbstractButton *> m_colourButtons[3];
     QHash<QString, TTrackEdit *> m_pairs;

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,6 +30,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <algorithm>
@@ -420,6 +422,73 @@ private slots:
                 for (int x = 0; x < 200; ++x)
                     QCOMPARE(io::dibPixel(f->EffectDib, x, y), io::dibPixel(original, x, y));
         }
+    }
+
+    void helpShowsEachTabsPageFromF1TheButtonsAndTheMenu() {
+        auto f = form(picture(120, 90, 24));
+        auto *tabs = f->findChild<QTabWidget *>(QStringLiteral("EffectTabs"));
+        QVERIFY(tabs);
+        auto shownPage = [&]() -> QString {
+            auto *browser = f->findChild<QTextBrowser *>(QStringLiteral("EffectsHelpBrowser"));
+            auto *window = f->findChild<QWidget *>(QStringLiteral("EffectsHelp"));
+            if (!browser || !window || !window->isVisible())
+                return QString();
+            return browser->source().fileName();
+        };
+        // F1 on a control of every tab shows that tab's own page, with its own heading: no tab is
+        // left with the contents page instead.
+        const QHash<QString, QString> exceptions = {
+            {QStringLiteral("AutoContrast"), QStringLiteral("Auto_Contrast")},
+            {QStringLiteral("HalfTone"), QStringLiteral("Half_Tone")},
+            {QStringLiteral("Noisify"), QStringLiteral("Noise_Effect")}};
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            const QString caption = tabs->tabText(i);
+            QWidget *control = tabs->currentWidget()->findChild<QWidget *>();
+            QVERIFY2(control, qPrintable(caption));
+            QTest::keyClick(control, Qt::Key_F1);
+            const QString topic =
+                exceptions.value(caption, QString(caption).replace(QLatin1Char(' '), QLatin1Char('_')));
+            QCOMPARE(shownPage(), topic + QStringLiteral(".html"));
+            const QString text =
+                f->findChild<QTextBrowser *>(QStringLiteral("EffectsHelpBrowser"))->toPlainText();
+            QVERIFY2(text.startsWith(caption), qPrintable(caption + QStringLiteral(": ") + text.left(40)));
+        }
+        // The help buttons of the tabs without values, and the Help menu.
+        f->findChild<QWidget *>(QStringLiteral("EffectsHelp"))->close();
+        f->ShowTab(QStringLiteral("Tile Maker"));
+        QVERIFY(f->findChild<QWidget *>(QStringLiteral("Tile_MakerHelpBtn"))->isVisible());
+        click(f.get(), "Tile_MakerHelpBtn");
+        QCOMPARE(shownPage(), QStringLiteral("Tile_Maker.html"));
+        f->ShowTab(QStringLiteral("Gray Area"));
+        click(f.get(), "Gray_AreaHelpBtn");
+        QCOMPARE(shownPage(), QStringLiteral("Gray_Area.html"));
+        QMenu *help = nullptr;
+        for (QMenu *m : f->findChildren<QMenu *>())
+            if (m->title() == QLatin1String("Help"))
+                help = m;
+        QVERIFY(help && help->menuAction()->isVisible());
+        const QHash<QString, QString> items = {
+            {QStringLiteral("Search"), QStringLiteral("Filters_and_Effects.html")},
+            {QStringLiteral("Content"), QStringLiteral("index.html")},
+            {QStringLiteral("How to use..."), QStringLiteral("Filters_and_Effects_Manager.html")}};
+        for (QAction *a : help->actions()) {
+            QVERIFY2(items.contains(a->text()), qPrintable(a->text()));
+            a->trigger();
+            QCOMPARE(shownPage(), items.value(a->text()));
+        }
+        // The contents page leads to every tab's page.
+        for (QAction *a : help->actions())
+            if (a->text() == QLatin1String("Content"))
+                a->trigger();
+        const QString contents = f->findChild<QTextBrowser *>(QStringLiteral("EffectsHelpBrowser"))->toHtml();
+        for (int i = 0; i < tabs->count(); ++i)
+            QVERIFY2(
+                contents.contains(
+                    exceptions.value(tabs->tabText(i),
+                                     QString(tabs->tabText(i)).replace(QLatin1Char(' '), QLatin1Char('_'))) +
+                    QStringLiteral(".html")),
+                qPrintable(tabs->tabText(i)));
     }
 
     void bandReportsBecomeTheCrop() {
