@@ -115,6 +115,12 @@ TOrvaMainForm::TOrvaMainForm(const QStringList &arguments, HostLink *link,
             form->m_messages->error(QStringLiteral("Image Effects"), text);
         }
     });
+    // A fault inside the image-I/O library: the plain box under the program's name.
+    orva::imaging::SetLibraryFaultNotice([form = QPointer<TOrvaMainForm>(this)](const QString &text) {
+        if (form) {
+            form->m_messages->error(QCoreApplication::applicationName(), text);
+        }
+    });
 }
 
 TOrvaMainForm::~TOrvaMainForm() {

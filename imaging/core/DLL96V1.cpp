@@ -8,9 +8,11 @@
 #include "platform/imageio/DibReduce.h"
 #include "platform/settings/SettingsFolder.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <climits>
 #include <optional>
@@ -30,6 +32,7 @@ struct LibraryState {
     bool twainBusy = false;
     std::function<QString(const QString &)> mapper;
     std::function<void(const char *)> observer;
+    std::function<void(const QString &)> faultNotice;
     QStringList mciExtensions{QStringLiteral("WAV")};
     TScanSourceChooser chooser;
     QString scanSource;
@@ -83,6 +86,24 @@ Progress progressFor(TProgressTarget *control) {
     return Progress{VisProgress, control};
 }
 
+const QString kLibraryFault =
+    QStringLiteral("An exception error occured in the vistrane dll. We recommend to exit "
+                   "the application and to restart it by clicking its icon!");
+
+// A fault inside the library (not a refusal, which has its own text) is put in front of the user
+// at once; a call made by a worker tells it on the window's thread.
+void tellLibraryFault() {
+    const auto notice = state().faultNotice;
+    if (!notice)
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        notice(kLibraryFault);
+    else
+        QMetaObject::invokeMethod(
+            app, [notice] { notice(kLibraryFault); }, Qt::QueuedConnection);
+}
+
 // One library call: caption, guard, result test, last error.
 template <typename Call> std::int16_t called(const char *exportName, const QString &caption, Call &&call) {
     if (state().observer)
@@ -93,6 +114,7 @@ template <typename Call> std::int16_t called(const char *exportName, const QStri
     } catch (const std::bad_alloc &) {
         return orva::imageio::ErrNoMemory;
     } catch (const std::exception &) {
+        tellLibraryFault();
         return orva::imageio::ErrInternal;
     }
 }
@@ -206,6 +228,10 @@ QString MappedPath(const QString &file) {
 }
 void SetLibraryCallObserver(std::function<void(const char *)> observer) {
     state().observer = std::move(observer);
+}
+
+void SetLibraryFaultNotice(std::function<void(const QString &)> notice) {
+    state().faultNotice = std::move(notice);
 }
 
 std::int16_t VisProgress(std::int16_t percent, void *data) {

@@ -32,6 +32,9 @@ void SetPathMapper(std::function<QString(const QString &)> mapper);
 // A file name as the library opens it (through the mapper).
 QString MappedPath(const QString &file);
 void SetLibraryCallObserver(std::function<void(const char *exportName)> observer);
+// How the user is told of a fault inside the library (the call then fails with the library's
+// internal error); installed by the program's main window, called on the window's thread.
+void SetLibraryFaultNotice(std::function<void(const QString &text)> notice);
 
 // The progress procedure handed to the library: asks the control, 1 to go on, 0 to stop.
 std::int16_t VisProgress(std::int16_t percent, void *data);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 using namespace orva::imaging;
 namespace io = orva::imageio;
@@ -328,4 +329,24 @@ TEST_F(FrontEnd, DrawingSizeHasNoResultTest) {
         EXPECT_EQ(LastErrorCode(), earlier) << c.name << ": the last error is not touched";
     }
     EXPECT_EQ(calls.count("getdxfinfo"), 3);
+}
+
+TEST_F(FrontEnd, AFaultInsideTheLibraryIsToldOnceAndFailsTheCall) {
+    QStringList told;
+    SetLibraryFaultNotice([&](const QString &text) { told.append(text); });
+    const QString real = dir.filePath("page.tif");
+    ASSERT_TRUE(WriteTIFFileDib(real, sFAXCCITT4, tiffReplace, sample(1), 0));
+    SetPathMapper([](const QString &) -> QString { throw std::runtime_error("share went away"); });
+    io::lib::FileInfo info;
+    EXPECT_FALSE(DllFileInfo(real, info));
+    EXPECT_EQ(told,
+              QStringList{QStringLiteral("An exception error occured in the vistrane dll. We recommend to "
+                                         "exit the application and to restart it by clicking its icon!")});
+    EXPECT_EQ(LastErrorCode(), io::ErrInternal) << "no earlier failure's text is left to be shown";
+    // A refusal is not a fault: the call fails with its own text and nothing more is told.
+    SetPathMapper({});
+    DibBlock out;
+    EXPECT_FALSE(ReadTIFFileDib(real, 0, 0, 5, out));
+    EXPECT_EQ(told.size(), 1);
+    SetLibraryFaultNotice({});
 }
