@@ -172,8 +172,30 @@ void TMMFileDialog::applyHints() {
         m_pageButtons[i]->setToolTip(*hints[i]);
 }
 
+void TMMFileDialog::SetPreviewBtnHint(const QString &hint) {
+    m_previewBtnHint = hint;
+    applyHints();
+}
+void TMMFileDialog::SetTiffFirstHint(const QString &hint) {
+    m_tiffFirstHint = hint;
+    applyHints();
+}
+void TMMFileDialog::SetTiffPrior(const QString &hint) {
+    m_tiffPrior = hint;
+    applyHints();
+}
+void TMMFileDialog::SetTiffNextHint(const QString &hint) {
+    m_tiffNextHint = hint;
+    applyHints();
+}
+void TMMFileDialog::SetTiffLast(const QString &hint) {
+    m_tiffLast = hint;
+    applyHints();
+}
+
 void TMMFileDialog::showEvent(QShowEvent *event) {
     applyHints();
+    SetPreview(m_doPreview);
     m_stop = false;
     QFileDialog::showEvent(event);
 }
@@ -238,7 +260,8 @@ void TMMFileDialog::previewFile(const QString &file) {
     if (!Preview())
         return;
     const QFileInfo fi(file);
-    if (file.isEmpty()) {
+    // A file the owner turns away gets no preview; the one before must not stand for it either.
+    if (file.isEmpty() || (OnMMFileName && !OnMMFileName(this, file))) {
         clearPreview();
         return;
     }

@@ -44,6 +44,22 @@ public:
     // The "P" button: a selection is previewed only while it is down.
     bool Preview() const;
     void SetPreview(bool on);
+    // Whether the "P" button is down each time the dialog shows.
+    bool DoPreview() const { return m_doPreview; }
+    void SetDoPreview(bool on) { m_doPreview = on; }
+    // Hints of the "P" button and of the First, Prior, Next and Last page buttons.
+    QString PreviewBtnHint() const { return m_previewBtnHint; }
+    void SetPreviewBtnHint(const QString &hint);
+    QString TiffFirstHint() const { return m_tiffFirstHint; }
+    void SetTiffFirstHint(const QString &hint);
+    QString TiffPrior() const { return m_tiffPrior; }
+    void SetTiffPrior(const QString &hint);
+    QString TiffNextHint() const { return m_tiffNextHint; }
+    void SetTiffNextHint(const QString &hint);
+    QString TiffLast() const { return m_tiffLast; }
+    void SetTiffLast(const QString &hint);
+    // Asked before a selection is previewed: false leaves that file without a preview.
+    std::function<bool(QObject *sender, const QString &fileName)> OnMMFileName;
     // How long a preview waits for its file, which may sit on a share, before it gives up.
     int ShareWaitMs() const { return m_shareWaitMs; }
     void SetShareWaitMs(int value) { m_shareWaitMs = value; }
@@ -81,6 +97,7 @@ private:
     QString m_tiffPrior = QStringLiteral("Prior Tif Page");
     QString m_tiffNextHint = QStringLiteral("Next Tif Page");
     QString m_tiffLast = QStringLiteral("Last Tif Page");
+    bool m_doPreview = true;
     int m_shareWaitMs = 10000;
 
     VisDocumentImage *m_tiff = nullptr;

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -277,6 +278,59 @@ private slots:
         d.selectFile(fiveFile);
         d.DoSelectionChange(dir.filePath("gone.tif"));
         QCOMPARE(d.selectedFiles().value(0), fiveFile);
+    }
+
+    // What a caller may set: the hints, whether "P" starts down, and the question asked before a
+    // preview, which can turn a file away.
+    void callersSetHintsThePreviewAndTheFileQuestion() {
+        QTemporaryDir dir;
+        const QString first = dir.filePath("first.tif");
+        const QString second = dir.filePath("second.tif");
+        QVERIFY(writeTiff(first, {{formPage(64, 32, {0, 0, 8, 8})}}));
+        QVERIFY(writeTiff(second, {{formPage(64, 32, {8, 8, 8, 8})}, {formPage(64, 32, {0, 0, 8, 8})}}));
+
+        TMMOpenDialog d;
+        QVERIFY(d.DoPreview());
+        d.SetPreviewBtnHint(QStringLiteral("Vorschau ein/aus"));
+        d.SetTiffFirstHint(QStringLiteral("Erste Seite"));
+        d.SetTiffPrior(QStringLiteral("Vorige Seite"));
+        d.SetTiffNextHint(QStringLiteral("N\u00e4chste Seite"));
+        d.SetTiffLast(QStringLiteral("Letzte Seite"));
+        d.SetDoPreview(false);
+        d.setDirectory(dir.path());
+        d.show();
+        QCOMPARE(d.PreviewButton()->toolTip(), QStringLiteral("Vorschau ein/aus"));
+        const QString hints[] = {QStringLiteral("Erste Seite"), QStringLiteral("Vorige Seite"),
+                                 QStringLiteral("N\u00e4chste Seite"), QStringLiteral("Letzte Seite")};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(d.PageButton(i)->toolTip(), hints[i]);
+        QVERIFY(!d.PreviewButton()->isChecked());
+        d.DoSelectionChange(first);
+        QVERIFY(!d.TiffPreview()->HasImage());
+
+        QStringList asked;
+        d.OnMMFileName = [&](QObject *sender, const QString &name) {
+            if (sender != &d)
+                return true;
+            asked << QFileInfo(name).fileName();
+            return name != second;
+        };
+        d.PreviewButton()->click();
+        d.DoSelectionChange(first);
+        QCOMPARE(d.PreviewedFile(), first);
+        QVERIFY(d.TiffPreview()->HasImage());
+        d.DoSelectionChange(second);
+        QVERIFY2(!d.TiffPreview()->HasImage(), "the first file's page does not stand for the second");
+        QVERIFY(d.PageLabel()->text().isEmpty());
+        QVERIFY(asked.endsWith(QStringLiteral("second.tif")));
+        QVERIFY(asked.contains(QStringLiteral("first.tif")));
+
+        // DoPreview decides at each showing.
+        d.hide();
+        d.SetDoPreview(true);
+        d.PreviewButton()->setChecked(false);
+        d.show();
+        QVERIFY(d.PreviewButton()->isChecked());
     }
 
     // The dialog's hints, the player's Pause, and a TIFF preview's progress: a selection made while a
