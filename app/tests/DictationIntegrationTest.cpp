@@ -15,9 +15,11 @@
 #include "testsupport/UserDriver.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -48,6 +50,32 @@ QHash<QString, QByteArray> workFiles(Session &s) {
 // The window's player on stand-in sound devices.
 void useDevices(Session &s, FakeAudioDevices &devices) {
     s.form->SetDictationFactories([&devices] { return std::make_unique<TPlayback>(nullptr, &devices); }, {});
+}
+
+// Every file and folder under `top` but `skip` (the work folder and the program's settings), with
+// its size and time of change: what a host name could have created or changed.
+QStringList around(const QString &top, const QStringList &skip) {
+    QStringList out;
+    QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f = it.nextFileInfo();
+        const QString rel = QDir(top).relativeFilePath(f.filePath());
+        if (std::any_of(skip.begin(), skip.end(), [&](const QString &s) { return rel.startsWith(s); }))
+            continue;
+        out << rel + ' ' + QString::number(f.size()) + ' ' +
+                   QString::number(f.lastModified().toMSecsSinceEpoch());
+    }
+    out.sort();
+    return out;
+}
+
+// A file outside every folder of the session, by its state.
+QString stateOf(const QString &path) {
+    const QFileInfo f(path);
+    return f.exists()
+               ? QString::number(f.size()) + ' ' + QString::number(f.lastModified().toMSecsSinceEpoch())
+               : QStringLiteral("absent");
 }
 
 TwpAudioForm *openedWindow(Session &s) {
@@ -83,6 +111,50 @@ private slots:
         QVERIFY2(!w->findChild<QPushButton *>("TransmitButton")->isEnabled(), "nothing recorded yet");
         w->close();
         QTRY_VERIFY_WITH_TIMEOUT(s.screenShows("26/00125 RECORD closed"), 20000);
+    }
+
+    // A host names the audio of a task with a path that leads out of the work folder: nothing is
+    // written beside it, above it, in the program's current folder or where the path points; the
+    // user is told the audio was not saved.
+    void hostAudioNamesStayInTheWorkFolder_data() {
+        QTest::addColumn<QByteArray>("name");
+        for (const char *name : {":J7.wav", "../x.wav", "/tmp/x.wav", "sub/../../x.wav", "C:\\x.wav"})
+            QTest::newRow(name) << QByteArray(name);
+    }
+    void hostAudioNamesStayInTheWorkFolder() {
+        QFETCH(QByteArray, name);
+        QByteArray scripted = name;
+        scripted.replace('\\', "\\\\");
+        const QByteArray body =
+            "KX_AUDIOONLY~1^KX_AUDIOTASK~PLAYBACK^KX_REQCODE~R1^KX_PROCCODE~P1^KX_AUDIOFILE~" + scripted +
+            "^KX_AUDIODATA~" + recordingWithSound().toBase64();
+        Session s(script({{{"send", "READY"}}, {{"expect", "GO"}}, task(body)}));
+        // The program runs in a folder of the session, where a relative name would land.
+        const QString current = s.dir.filePath("current/deeper");
+        QVERIFY(QDir().mkpath(current));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(current));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        QVERIFY(s.connect());
+        QTRY_VERIFY_WITH_TIMEOUT(s.screenShows("READY"), 20000);
+        const QStringList skip{"work", "config"};
+        const QStringList filesBefore = around(s.dir.path(), skip);
+        const QString tmpBefore = stateOf("/tmp/x.wav");
+        QStringList workBefore = workFiles(s).keys();
+        workBefore.sort();
+        s.link()->Send("GO");
+        QTRY_VERIFY_WITH_TIMEOUT(!s.messages->shown.filter("outside the work folder").isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.form->AudioForm() && s.form->AudioForm()->isVisible(), 20000);
+        QVERIFY2(
+            s.messages->shown.filter("outside the work folder").first().contains(QString::fromLatin1(name)),
+            qPrintable(s.messages->shown.join('\n')));
+        s.form->AudioForm()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.form->AudioForm()->isVisible(), 20000);
+        QCOMPARE(around(s.dir.path(), skip), filesBefore);
+        QCOMPARE(stateOf("/tmp/x.wav"), tmpBefore);
+        QStringList workAfter = workFiles(s).keys();
+        workAfter.sort();
+        QCOMPARE(workAfter, workBefore);
     }
 
     void recordingIsTransmittedAndFiled() {

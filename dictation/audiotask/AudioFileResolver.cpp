@@ -5,6 +5,7 @@
 #include "common/LocalPath.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -36,10 +37,17 @@ TAudioFileRef ResolveAudioFile(const QByteArray &name, const QString &workFolder
     if (hasControls(text))
         return ref;
     if (!text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char('\\'))) {
-        if (text == QLatin1String(".") || text == QLatin1String("..") || workFolder.isEmpty())
+        // ":" names a drive, and at the start a resource path that QDir keeps as it is and the
+        // writer would resolve against the current folder: no plain file name holds one.
+        if (text == QLatin1String(".") || text == QLatin1String("..") || text.contains(QLatin1Char(':')) ||
+            workFolder.isEmpty())
+            return ref;
+        const QString folder = QDir::cleanPath(workFolder);
+        const QString path = QDir::cleanPath(folder + QLatin1Char('/') + text);
+        if (QFileInfo(path).absolutePath() != QFileInfo(folder + QLatin1String("/x")).absolutePath())
             return ref;
         ref.kind = TAudioFileRef::Kind::WorkFile;
-        ref.path = QDir(workFolder).filePath(text);
+        ref.path = path;
         return ref;
     }
     const QString mapped = LocalPath::mappedPath(text);

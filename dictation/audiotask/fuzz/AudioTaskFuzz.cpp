@@ -1,6 +1,8 @@
 // Host input of an audio task: the task message with its lists, job date and AUDIOFILE name. Audio is
-// written to a private scratch folder; nothing else may be touched. The same bytes also go through
-// the reader of the work folder's list of audio the host has.
+// written to a private scratch folder; nothing else may be touched: the run stops on anything that
+// appears beside that folder or in the current folder (an empty one of its own), where a name the
+// host made relative would land. The same bytes also go through the reader of the work folder's list
+// of audio the host has.
 #include "common/UserMessages.h"
 #include "dictation/audiotask/HostAudioList.h"
 #include "dictation/audiotask/TAudioTask.h"
@@ -19,13 +21,35 @@ public:
     QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
     QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
 };
+
+// The folder around the scratch folder: it holds the scratch folder and the current folder, and
+// nothing else, before and after every input.
+struct Around {
+    QTemporaryDir top;
+    QString scratch = top.filePath("work/audio");
+    QString current = top.filePath("current");
+    Around() {
+        QDir().mkpath(scratch);
+        QDir().mkpath(current);
+        QDir::setCurrent(current);
+    }
+    QStringList entries(const QString &folder) const {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    bool untouched() const {
+        return entries(top.path()) == QStringList{"current", "work"} &&
+               entries(top.filePath("work")) == QStringList{"audio"} && entries(current).isEmpty();
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    static QTemporaryDir scratch;
+    static Around around;
     static Silent silent;
+    const QDir scratch(around.scratch);
     const QByteArray message(reinterpret_cast<const char *>(data), qsizetype(size));
-    TAudioTask task(scratch.path(), silent);
+    TAudioTask task(around.scratch, silent);
     task.TaskText = message;
     task.ReadAudioTask();
     TAudioAuthors authors;
@@ -37,12 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (when != kNoHostDateTime)
         DateTimeToHostDateTime(when);
     const TAudioFileRef ref = task.AudioFile();
-    if (ref.writable() && !QDir(scratch.path()).relativeFilePath(ref.path).startsWith(".."))
+    if (ref.writable() && !scratch.relativeFilePath(ref.path).startsWith(".."))
         QFile::remove(ref.path);
     UploadMessage upload;
     task.BuildAudioUpload(QString(), upload);
     const QList<HostAudioList::TEntry> entries = HostAudioList::Parse(message);
     if (HostAudioList::Parse(HostAudioList::Format(entries)) != entries)
+        __builtin_trap();
+    if (!around.untouched())
         __builtin_trap();
     return 0;
 }

@@ -87,6 +87,15 @@ TEST(AudioFileResolver, HostNames) {
         {"..", K::Refused, ""},
         {".", K::Refused, ""},
         {"x\x01y.wav", K::Refused, ""},
+        // ":" is in no plain file name (a drive, or a resource path that the current folder resolves).
+        {":J7.wav", K::Refused, ""},
+        {"C:x.wav", K::Refused, ""},
+        {":", K::Refused, ""},
+        {"../x.wav", K::Refused, ""},
+        {"/tmp/x.wav", K::Refused, ""},
+        {"sub/../../x.wav", K::Refused, ""},
+        {"C:\\x.wav", K::Refused, ""},
+        {"~/x.wav", K::Refused, ""},
     };
     for (const auto &c : cases) {
         const TAudioFileRef ref = ResolveAudioFile(c.name, work);
