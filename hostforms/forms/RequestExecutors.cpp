@@ -234,9 +234,9 @@ QByteArray TRequestExecutors::ExecuteClear(const TObjectRequest &request, TWorks
     QWidget *w = t.object;
     switch (t.tag) {
     case PickType::LabeledEdit:
-        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        if (auto *e = qobject_cast<TLabeledEdit *>(w)) {
             e->clear();
-            e->setMaxLength(32767); // 0 means no limit
+            e->SetMaxLength(0);
         }
         break;
     case PickType::Label:
@@ -558,7 +558,7 @@ void perType(QWidget *w, PickType tag, QList<QByteArray> &f, QMap<int, EncodedVa
                 answers.insert(Field::Edit::Text, userText(text(e->text())));
             }
             if (wanted(f, Field::Edit::MaxLength)) {
-                answers.insert(Field::Edit::MaxLength, number(e->maxLength()));
+                answers.insert(Field::Edit::MaxLength, number(e->MaxLength()));
             }
             if (wanted(f, Field::Edit::LabelPositionWords)) {
                 answers.insert(Field::Edit::LabelPositionWords,

@@ -3,6 +3,9 @@
 
 #include <QEvent>
 
+#include <algorithm>
+#include <limits>
+
 TLabeledEdit::TLabeledEdit(QWidget *parent) : QLineEdit(parent), m_label(new QLabel(parent)) {
     m_label->setObjectName(QStringLiteral("EditLabel"));
     // Host text: markup in it is shown, never followed (an <img> would load a local file).
@@ -14,6 +17,12 @@ TLabeledEdit::TLabeledEdit(QWidget *parent) : QLineEdit(parent), m_label(new QLa
 
 TLabeledEdit::~TLabeledEdit() {
     delete m_label.data();
+}
+
+void TLabeledEdit::SetMaxLength(qint64 length) {
+    constexpr qint64 kMostHeld = 32767;
+    m_maxLength = int(std::clamp<qint64>(length, 0, std::numeric_limits<int>::max()));
+    setMaxLength(m_maxLength == 0 ? int(kMostHeld) : int(std::min<qint64>(m_maxLength, kMostHeld)));
 }
 
 void TLabeledEdit::setLabelPosition(int position) {

@@ -17,6 +17,10 @@ public:
     int LabelPosition() const { return m_position; }
     int LabelSpacing = 3;
     void placeLabel();
+    // The host's length limit: 0 (or less, read as 0) is no limit. The edit holds at most what the
+    // line edit can (32767 characters); the host reads back what it set.
+    void SetMaxLength(qint64 length);
+    int MaxLength() const { return m_maxLength; }
 
 protected:
     bool event(QEvent *event) override;
@@ -26,4 +30,5 @@ protected:
 private:
     QPointer<QLabel> m_label;
     int m_position = Left;
+    int m_maxLength = 0;
 };

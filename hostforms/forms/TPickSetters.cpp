@@ -339,13 +339,12 @@ QByteArray TPickSetters::labeledEdit(const Target &t, TLabeledEdit *e) {
     // A create's empty field 18 still sets an empty text with the default length.
     if (def.present(F::Text)) {
         e->setText(text(def.field(F::Text)));
-        e->setMaxLength(
-            def.field(F::Text).isEmpty() ? 40 : int(qMin<qsizetype>(32767, def.field(F::Text).size())));
+        e->SetMaxLength(def.field(F::Text).isEmpty() ? 40 : def.field(F::Text).size());
     }
     bool placement = false;
     if (def.given(F::MaxLength)) {
         if (const std::optional<qint64> m = readInteger(def.field(F::MaxLength))) {
-            e->setMaxLength(*m <= 0 ? 32767 : int(qMin<qint64>(*m, 32767)));
+            e->SetMaxLength(*m);
         }
         placement = true;
         e->EditLabel()->setWordWrap(false);

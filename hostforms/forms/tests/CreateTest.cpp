@@ -67,6 +67,7 @@ TEST(Create, EachTypeWithAllItsFields) {
              ASSERT_NE(e, nullptr);
              EXPECT_EQ(e->text(), "text");
              EXPECT_EQ(e->maxLength(), 32767) << "0 is no limit";
+             EXPECT_EQ(e->MaxLength(), 0);
              EXPECT_EQ(e->EditLabel()->text(), "Caption");
              EXPECT_EQ(e->LabelPosition(), TLabeledEdit::Below);
              EXPECT_TRUE(e->EditLabel()->wordWrap());

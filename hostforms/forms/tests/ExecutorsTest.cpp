@@ -225,6 +225,41 @@ TEST(Executors, ClearEveryType) {
     EXPECT_EQ(grid->WidthFactors(), "1,1,1,1,1");
 }
 
+// MaxLength reads back as the host set it: after a clear, or a value of 0 or less, it is 0 (no
+// limit), and the edit then takes any length.
+TEST(Executors, MaxLengthReadsBackAsSet) {
+    Forms f;
+    createAll(f);
+    auto *ed = as<TLabeledEdit>(f.find("ws.ed"));
+    auto queried = [&f] {
+        f.link.sends.clear();
+        f.run(on("ws.ed", "7", {{19, "*"}}, 19));
+        return f.link.messages().value(0).split('\x03').value(18);
+    };
+    const struct {
+        std::map<int, B> update;
+        int count;
+        B readBack;
+    } steps[] = {
+        {{{19, "12"}}, 19, "12"},         {{}, 0, "0"},           {{{19, "-4"}}, 19, "0"},
+        {{{19, "7"}}, 19, "7"},           {{{19, "0"}}, 19, "0"}, {{{18, "abcd"}}, 18, "4"},
+        {{{19, "100000"}}, 19, "100000"},
+    };
+    for (const auto &step : steps) {
+        const B request = step.count ? on("ws.ed", "6", step.update, step.count) : on("ws.ed", "4");
+        EXPECT_EQ(f.run(request), "");
+        EXPECT_EQ(queried(), step.readBack) << request.toHex().constData();
+    }
+    f.run(on("ws.ed", "4"));
+    const QString typed(300, 'x');
+    QTest::keyClicks(ed, typed);
+    EXPECT_EQ(ed->text(), typed) << "a cleared edit has no limit";
+    f.run(on("ws.ed", "6", {{19, "5"}}, 19));
+    ed->clear();
+    QTest::keyClicks(ed, typed);
+    EXPECT_EQ(ed->text(), "xxxxx");
+}
+
 TEST(Executors, ControlActions) {
     Forms f;
     createAll(f);
