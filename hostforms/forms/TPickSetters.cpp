@@ -24,7 +24,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
@@ -117,7 +120,32 @@ QList<QByteArray> fieldsFrom(const TPickControl &def, int first) {
 
 } // namespace
 
+namespace {
+
+// The alignment the host gave a rich edit (field 11), kept on the control: it holds for the whole
+// text, including text loaded after it.
+constexpr char kRichAlignment[] = "orvaRichAlignment";
+
+void alignWholeText(QTextEdit *edit) {
+    const QVariant kept = edit->property(kRichAlignment);
+    if (!kept.isValid()) {
+        return;
+    }
+    const Qt::Alignment a(kept.toInt());
+    QTextOption option = edit->document()->defaultTextOption();
+    option.setAlignment(a);
+    edit->document()->setDefaultTextOption(option);
+    QTextBlockFormat format;
+    format.setAlignment(a);
+    QTextCursor all(edit->document());
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(format);
+}
+
+} // namespace
+
 void loadRichText(QTextEdit *edit, const QByteArray &data) {
+    const auto aligned = qScopeGuard([edit] { alignWholeText(edit); });
     if (orva::richtext::detectFileKind(data.left(16)) == orva::richtext::TWpFileKind::Rtf) {
         orva::richtext::TWpDocument doc;
         if (orva::richtext::readRtf(data, doc).ok) {
@@ -471,7 +499,8 @@ QByteArray TPickSetters::richEdit(const Target &t, QTextEdit *r) {
     namespace F = Field::Memo;
     const TPickControl &def = t.def;
     if (def.given(Field::Alignment)) {
-        r->setAlignment(horizontal(def.Alignment));
+        r->setProperty(kRichAlignment, int(horizontal(def.Alignment)));
+        alignWholeText(r);
     }
     if (def.given(Field::Value)) {
         loadTextFile(t, def.Value, true);

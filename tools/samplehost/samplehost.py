@@ -1128,7 +1128,7 @@ FORM_REQUESTS = [
     "1 update  2 query  3 move  4 clear  5 hide/show  6 disable/enable  7 focus",
     "8 rename  9 destroy  + build the form again  0 back to the menu (the form goes)",
 ]
-RICH_TEXT = r"{\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\b Rich\b0  text from the host\par}"
+RICH_TEXT = r"{\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\b Rich\b0  text from the host\par second paragraph\par}"
 
 
 def form_update(name, n):
@@ -1141,7 +1141,7 @@ def form_update(name, n):
         "ed1": dict(f16="click,change,keypress,keydown,exit,enter,mousedown", f18="JONES A %d" % n),
         "lbl1": dict(f9="255", f16="click,doubleclick,mousedown", f17="Label updated %d" % n),
         "memo1": dict(f16="change,exit,enter", f21="Line %d appended by the host" % n),
-        "rich1": dict(f16="change,exit,enter", f21=RICH_TEXT),
+        "rich1": dict(f11=["centre", "right", "left"][n % 3], f16="change,exit,enter", f21=RICH_TEXT),
         "list1": dict(f16="click,doubleclick,keypress", f18="Pathology %d" % n),
         "combo1": dict(f16="change,click,enter,exit", f18="Routine", f19="Urgent", f20="Stat",
                        f21="Research %d" % n),

@@ -23,6 +23,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -631,6 +633,58 @@ TEST(Create, RichEditLinesAreOneRichTextStream) {
     EXPECT_EQ(r->toPlainText(), "just text");
     f.run(on("ws.rich", "6", {{21, " "}, {22, "\xFD"}}, 22));
     EXPECT_EQ(r->toPlainText(), "just text");
+}
+
+// A rich edit's alignment (field 11) holds for every paragraph, whether it comes with the text, before
+// it or after it; rich text loaded later takes it too.
+TEST(Create, RichEditAlignmentHoldsForTheWholeText) {
+    auto paragraphs = [](QTextEdit *r) {
+        QList<int> out;
+        // As the layout reads it: the paragraph's own, else the document's.
+        for (QTextBlock b = r->document()->begin(); b.isValid(); b = b.next()) {
+            const Qt::Alignment a = b.blockFormat().hasProperty(QTextFormat::BlockAlignment)
+                                        ? b.blockFormat().alignment()
+                                        : r->document()->defaultTextOption().alignment();
+            out.append(int(a & Qt::AlignHorizontal_Mask));
+        }
+        return out;
+    };
+    const int right = int(Qt::AlignRight), centre = int(Qt::AlignHCenter), left = int(Qt::AlignLeft);
+    const QByteArray three = "one\xFDtwo\xFDthree";
+    Forms f;
+    f.run(create("together", 5, {{11, "right"}, {21, three}}, 21));
+    f.run(create("before", 5, {{11, "centre"}}));
+    f.run(create("after", 5, {{21, three}}, 21));
+    auto *together = as<QTextEdit>(f.find("ws.together"));
+    auto *before = as<QTextEdit>(f.find("ws.before"));
+    auto *after = as<QTextEdit>(f.find("ws.after"));
+    ASSERT_TRUE(together && before && after);
+    EXPECT_EQ(paragraphs(together), QList<int>(3, right));
+
+    EXPECT_EQ(f.run(on("ws.before", "6", {{21, three}}, 21)), "");
+    EXPECT_EQ(paragraphs(before), QList<int>(3, centre)) << "text after the alignment";
+    EXPECT_EQ(f.run(on("ws.before", "6", {{21, "{\\rtf1\\ansi first\\par\\qr second\\par third}"}}, 21)), "");
+    EXPECT_TRUE(before->toPlainText().startsWith("first\nsecond\nthird"))
+        << before->toPlainText().toStdString();
+    EXPECT_EQ(paragraphs(before), QList<int>(before->document()->blockCount(), centre))
+        << "rich text loaded later, its own alignment included";
+
+    EXPECT_EQ(f.run(on("ws.after", "6", {{11, "right"}}, 11)), "");
+    EXPECT_EQ(paragraphs(after), QList<int>(3, right)) << "alignment after the text";
+    EXPECT_EQ(f.run(on("ws.after", "6",
+                       {{11, "left"},
+                        {21, "a\xFD"
+                             "b"}},
+                       21)),
+              "");
+    EXPECT_EQ(paragraphs(after), QList<int>(2, left));
+    EXPECT_EQ(f.run(on("ws.after", "4")), "");
+    QTest::keyClicks(after, "typed");
+    EXPECT_EQ(paragraphs(after), QList<int>(1, left));
+    EXPECT_EQ(f.run(on("ws.after", "6", {{11, "centre"}}, 11)), "");
+    QTest::keyClick(after, Qt::Key_Return);
+    QTest::keyClicks(after, "next");
+    EXPECT_EQ(paragraphs(after), QList<int>(2, centre)) << "a paragraph typed later follows";
 }
 
 TEST(Create, FormBorderStylesGiveToolWindowsAndFixedSizes) {
