@@ -13,6 +13,7 @@
 #include "imaging/view/AnnotationMenu.h"
 #include "imaging/view/ViewGeometry.h"
 #include "platform/imageio/ImageIoLibrary.h"
+#include "platform/metafile/MetafilePicture.h"
 #include "platform/modal/StandardDialogs.h"
 
 #include <QApplication>
@@ -67,6 +68,10 @@ Fetched fetch(const QString &local, const QString &name, bool annotations, const
             f.annoData = readAll(annoLocal);
     }
     return f;
+}
+
+bool isMetafileType(const QString &ext) {
+    return ext == QLatin1String("WMF") || ext == QLatin1String("EMF");
 }
 
 } // namespace
@@ -191,16 +196,18 @@ void TMultiImage::SetImageName(const QString &name) {
     QImage bitmap;
     switch (kind) {
     case TLoadKind::PictureObject: {
-        // Icons through the platform's reader; metafiles are not drawn on this platform.
+        if (isMetafileType(QFileInfo(name).suffix().toUpper())) {
+            loadMetafile(name);
+            return;
+        }
+        // Icons through the platform's reader.
         const orva::imageio::Bytes *bytes = orva::imageio::lib::ReadAhead::find(LocalPath::toLocalPath(name));
         QImage icon;
         if (bytes)
             icon.loadFromData(bytes->data(), int(bytes->size()),
                               QFileInfo(name).suffix().toLatin1().constData());
-        if (QFileInfo(name).suffix().toUpper() == QLatin1String("WMF"))
-            ORVA_TRACE(QStringLiteral("metafile not shown"), name);
-        GetInfo(name);
         handOver(icon);
+        GetInfo(name);
         return;
     }
     case TLoadKind::ScrollingText:
@@ -264,6 +271,45 @@ void TMultiImage::SetImageName(const QString &name) {
     }
 }
 
+void TMultiImage::loadMetafile(const QString &name) {
+    const QString local = LocalPath::toLocalPath(name);
+    const orva::imageio::Bytes *bytes = orva::imageio::lib::ReadAhead::find(local);
+    const QByteArray data =
+        bytes ? QByteArray(reinterpret_cast<const char *>(bytes->data()), qsizetype(bytes->size()))
+              : QByteArray();
+    // The libraries draw it in a program of their own, in a worker, while the window goes on; that
+    // program has its own deadline, so the wait ends even when a file makes it hang.
+    struct Drawn {
+        std::shared_ptr<const orva::metafile::TMetafilePicture> picture;
+        QString error;
+    };
+    const QPointer<TMultiImage> self(this);
+    const quint64 serial = ++m_loadSerial;
+    FileWait::Outcome outcome = FileWait::Outcome::Answered;
+    const std::optional<Drawn> drawn = FileWait::Watched(
+        local,
+        [data] {
+            Drawn d;
+            d.picture = orva::metafile::TMetafilePicture::Load(data, &d.error);
+            return d;
+        },
+        orva::metafile::kMetafileDeadlineMs + 5000, &outcome, false);
+    if (!self || serial != m_loadSerial)
+        return;
+    if (drawn && drawn->picture) {
+        handOver(drawn->picture->Bitmap(), drawn->picture);
+        GetInfo(name);
+        return;
+    }
+    Clear();
+    GetInfo(name);
+    const QString why = drawn ? drawn->error : QStringLiteral("The metafile could not be drawn in time.");
+    if (OnVislibError && outcome != FileWait::Outcome::Cancelled)
+        OnVislibError(this, orva::imageio::ErrCorrupt, why, why.toLatin1());
+    else
+        ORVA_TRACE(QStringLiteral("metafile not shown"), name + QStringLiteral(": ") + why);
+}
+
 bool TMultiImage::readPicture(const QString &name, QImage &out) {
     if (!GetInfo(name)) {
         return false;
@@ -301,8 +347,10 @@ bool TMultiImage::readPicture(const QString &name, QImage &out) {
     return true;
 }
 
-void TMultiImage::handOver(const QImage &bitmap) {
+void TMultiImage::handOver(const QImage &bitmap,
+                           std::shared_ptr<const orva::metafile::TMetafilePicture> metafile) {
     m_transition->finish();
+    m_metafile = std::move(metafile);
     const bool animate = m_fxMethod != FXNone && isVisible() && !bitmap.isNull() && !size().isEmpty();
     // The new picture is uncovered over what the control shows now, as the control will draw it.
     const QImage before = animate ? grab().toImage() : QImage();
@@ -329,7 +377,7 @@ bool TMultiImage::GetInfo(const QString &file) {
         m_info.Size = m_picture.sizeInBytes();
         return true;
     }
-    if (ext == QLatin1String("WMF") || ext == QLatin1String("ICO") || ext == QLatin1String("SCM") ||
+    if (isMetafileType(ext) || ext == QLatin1String("ICO") || ext == QLatin1String("SCM") ||
         ext == QLatin1String("CMS")) {
         if (!fileExists(file)) {
             m_info.FileType = m_info.Compression = QStringLiteral("ERR");
@@ -338,8 +386,9 @@ bool TMultiImage::GetInfo(const QString &file) {
             return false;
         }
         m_info.FileType = m_info.Compression = ext;
-        m_info.Width = m_picture.width();
-        m_info.Height = m_picture.height();
+        const QSize size = m_metafile ? m_metafile->Size() : m_picture.size();
+        m_info.Width = size.width();
+        m_info.Height = size.height();
         return true;
     }
     if (ext == QLatin1String("TIF")) {
@@ -395,12 +444,14 @@ void TMultiImage::reportFailure() {
 }
 
 void TMultiImage::SetPicture(const QImage &picture) {
+    m_metafile.reset();
     m_picture = picture;
     pictureChanged();
 }
 
 void TMultiImage::Clear() {
     endTextMode(true);
+    m_metafile.reset();
     m_picture = QImage();
     pictureChanged();
 }
@@ -514,7 +565,7 @@ void TMultiImage::SetBorderStyle(TBorderStyle style) {
 }
 
 bool TMultiImage::isMetafile() const {
-    return m_info.FileType == QLatin1String("WMF");
+    return m_metafile || isMetafileType(m_info.FileType);
 }
 
 void TMultiImage::SetScrollbarWidth(int width) {
@@ -695,6 +746,18 @@ void TMultiImage::paintEvent(QPaintEvent *) {
         p.fillRect(whole, m_color);
         if (m_textMode != TTextMode::None && !m_textBitmap.isNull())
             p.drawImage(TextBitmapPos(), m_textBitmap);
+    } else if (m_metafile) {
+        // A metafile is drawn as vectors: into the whole view, centred, or at its own size.
+        const QSize own = m_metafile->Size();
+        QRect target(QPoint(0, 0), own);
+        if (m_stretch)
+            target = whole;
+        else if (m_center)
+            target.moveTopLeft(
+                QPoint((client.width() - own.width()) / 2, (client.height() - own.height()) / 2));
+        p.fillRect(whole, m_color);
+        m_metafile->Draw(p, QRectF(target));
+        area = target;
     } else if (m_tile) {
         for (int y = 0; y < client.height(); y += m_picture.height())
             for (int x = 0; x < client.width(); x += m_picture.width())

@@ -17,9 +17,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QScrollBar;
 class QTimer;
+
+namespace orva::metafile {
+class TMetafilePicture;
+}
 
 namespace orva::imaging {
 
@@ -230,7 +235,9 @@ private:
     // Asks the user for a note's text; empty leaves the note as it was.
     QString askAnnoText(const QString &current);
     bool readPicture(const QString &name, QImage &out);
-    void handOver(const QImage &bitmap);
+    void handOver(const QImage &bitmap,
+                  std::shared_ptr<const orva::metafile::TMetafilePicture> metafile = {});
+    void loadMetafile(const QString &name);
     void pictureChanged();
     void reportFailure();
     void updateScrollBars();
@@ -253,6 +260,8 @@ private:
 
     QString m_imageName;
     QImage m_picture;
+    // The drawing of a metafile shown (m_picture then holds its bitmap at its own size).
+    std::shared_ptr<const orva::metafile::TMetafilePicture> m_metafile;
     TImageInfo m_info;
     bool m_loading = false;
     // Counts the loads begun: a load that waited for its file gives way to one begun meanwhile.

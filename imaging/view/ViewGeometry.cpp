@@ -126,7 +126,7 @@ TZoomLayout ZoomLayout(QSize control, QSize picture, double zoom, QPoint origin,
 
 TLoadKind LoadKindFor(const QString &fileName) {
     const QString ext = QFileInfo(fileName).suffix().toUpper();
-    if (ext == QLatin1String("WMF") || ext == QLatin1String("ICO"))
+    if (ext == QLatin1String("WMF") || ext == QLatin1String("EMF") || ext == QLatin1String("ICO"))
         return TLoadKind::PictureObject;
     if (ext == QLatin1String("SCM"))
         return TLoadKind::ScrollingText;

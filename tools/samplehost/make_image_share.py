@@ -16,6 +16,8 @@ Layout under each share (sub-directory mask "****....": the first four character
   <share>/2468/24681357~B01.tif            a two-page BigTIFF
   <share>/2468/24681357~C01.tif            a colour picture with transparency (RGB and alpha)
   <share>/2468/24681357~D01.tif            two tiled G4 pages
+  <share>/2468/24681357~E01.wmf            a specimen sketch as a Windows metafile (placeable WMF)
+  <share>/2468/24681357~F01.emf            a cut-up diagram as an enhanced metafile (EMF)
 and, with --alternate, <alternate>/5555/55550001~A01.png, found only in the second source.
 
 Needs ImageMagick's "convert" and libtiff's "tiffcp". Usage: make_image_share.py SHARE [--alternate DIR]
@@ -23,6 +25,7 @@ Needs ImageMagick's "convert" and libtiff's "tiffcp". Usage: make_image_share.py
 
 import argparse
 import os
+import struct
 import subprocess
 import sys
 
@@ -112,6 +115,104 @@ def write_foreign(folder, request):
                     os.path.join(folder, "%s~D01.tif" % request)], check=True)
     for part in parts + [g4, page]:
         os.remove(part)
+    write_wmf(os.path.join(folder, "%s~E01.wmf" % request), request)
+    write_emf(os.path.join(folder, "%s~F01.emf" % request), request)
+
+
+def colorref(rgb):
+    return struct.pack("<4B", rgb[0], rgb[1], rgb[2], 0)
+
+
+def write_wmf(path, request):
+    """A specimen sketch as drawing programs write a placeable Windows metafile: 1600 x 1000 logical
+    units at 400 an inch, an outline, the specimen (an ellipse), section lines and a caption."""
+    records = []
+
+    def rec(function, params=b""):
+        records.append(struct.pack("<IH", (6 + len(params)) // 2, function) + params)
+
+    def pen(style, width, rgb):
+        rec(0x02FA, struct.pack("<Hhh", style, width, 0) + colorref(rgb))
+
+    def brush(rgb):
+        rec(0x02FC, struct.pack("<H", 0) + colorref(rgb) + struct.pack("<H", 0))
+
+    def select(index):
+        rec(0x012D, struct.pack("<H", index))
+
+    def delete(index):
+        rec(0x01F0, struct.pack("<H", index))
+
+    rec(0x0103, struct.pack("<H", 8))  # anisotropic mapping
+    rec(0x020B, struct.pack("<hh", 0, 0))  # window origin (y, x)
+    rec(0x020C, struct.pack("<hh", 1000, 1600))  # window extent (y, x)
+    rec(0x0102, struct.pack("<H", 1))  # transparent text background
+    pen(0, 8, (32, 32, 32))
+    select(0)
+    brush((250, 246, 236))
+    select(1)
+    rec(0x041B, struct.pack("<4h", 980, 1580, 20, 20))  # outline (bottom, right, top, left)
+    delete(1)
+    brush((214, 140, 130))
+    select(1)
+    rec(0x0418, struct.pack("<4h", 760, 1200, 260, 400))  # the specimen
+    delete(1)
+    pen(2, 4, (40, 60, 160))  # dotted section lines
+    select(2)
+    for x in (600, 800, 1000):
+        rec(0x0325, struct.pack("<H4h", 2, x, 220, x, 800))
+    rec(0x0209, colorref((20, 20, 20)))  # text colour
+    face = b"DejaVu Sans".ljust(32, b"\0")
+    rec(0x02FB, struct.pack("<5h8B", -56, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0) + face)
+    select(1)
+    caption = ("Specimen %s" % request).encode()
+    if len(caption) % 2:
+        caption += b" "
+    rec(0x0521, struct.pack("<H", len(caption)) + caption + struct.pack("<hh", 900, 120))
+    records.append(struct.pack("<IH", 3, 0))
+    body = b"".join(records)
+    header = struct.pack("<HHHIHIH", 1, 9, 0x0300, (18 + len(body)) // 2, 3,
+                         max(len(r) for r in records) // 2, 0)
+    placeable = struct.pack("<IH4hHI", 0x9AC6CDD7, 0, 0, 0, 1600, 1000, 400, 0)
+    checksum = 0
+    for (word,) in struct.iter_unpack("<H", placeable):
+        checksum ^= word
+    with open(path, "wb") as f:
+        f.write(placeable + struct.pack("<H", checksum) + header + body)
+
+
+def write_emf(path, request):
+    """A cut-up diagram as an enhanced metafile: 800 x 500 device pixels (at 96 dpi), cassettes as
+    coloured blocks, joined by a line."""
+    records = []
+
+    def rec(kind, params=b""):
+        records.append(struct.pack("<II", kind, 8 + len(params)) + params)
+
+    rec(38, struct.pack("<IIii", 1, 0, 3, 0) + colorref((30, 30, 30)))  # pen 1
+    rec(37, struct.pack("<I", 1))
+    colours = [(244, 240, 230), (90, 150, 200), (200, 120, 60), (120, 180, 100), (180, 90, 160)]
+    boxes = [(10, 10, 790, 490), (60, 160, 220, 340), (240, 160, 400, 340), (420, 160, 580, 340),
+             (600, 160, 760, 340)]
+    for colour, box in zip(colours, boxes):
+        rec(39, struct.pack("<II", 2, 0) + colorref(colour) + struct.pack("<I", 0))  # brush 2
+        rec(37, struct.pack("<I", 2))
+        rec(43, struct.pack("<4i", *box))
+        rec(40, struct.pack("<I", 2))
+    rec(39, struct.pack("<II", 2, 0) + colorref((220, 200, 170)) + struct.pack("<I", 0))
+    rec(37, struct.pack("<I", 2))
+    rec(42, struct.pack("<4i", 330, 40, 470, 130))  # the block the cassettes came from
+    rec(40, struct.pack("<I", 2))
+    points = [(140, 250), (320, 250), (500, 250), (680, 250)]
+    rec(87, struct.pack("<4iI", 140, 250, 680, 250, len(points)) + b"".join(struct.pack("<hh", *p) for p in points))
+    rec(14, struct.pack("<III", 0, 16, 20))
+    body = b"".join(records)
+    size = 108 + len(body)
+    header = struct.pack("<II4i4iIIIIHHIII2i2iIII2I", 1, 108, 0, 0, 799, 499, 0, 0, 21166, 13229, 0x464D4520,
+                         0x10000, size, len(records) + 1, 3, 0, 0, 0, 0, 1920, 1080, 508, 286, 0, 0, 0,
+                         508000, 286000)
+    with open(path, "wb") as f:
+        f.write(header + body)
 
 
 def write_jpeg(path, request):

@@ -10,6 +10,7 @@
 #include "imaging/docview/VisDocumentImage.h"
 #include "imaging/docview/tests/TiffFixtures.h"
 #include "imaging/media/TMultiMediaView.h"
+#include "testsupport/MetafileMaker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QStackedWidget>
@@ -231,6 +233,49 @@ private slots:
         d.DoSelectionChange(dir.filePath("p.png"));
         d.DoSelectionChange(dir.filePath("gone.png"));
         QVERIFY(media->Picture().isNull());
+    }
+
+    // Metafiles another program wrote are previewed as the libraries' own tools draw them: centred
+    // at their own size in the media preview.
+    void previewOfMetafiles() {
+        using orva::testing::MetafileFlavour;
+        QTemporaryDir dir;
+        TMMOpenDialog d;
+        d.resize(900, 600);
+        d.show();
+        auto *media = d.findChild<TMultiMediaView *>(QStringLiteral("MediaPreview"));
+        QVERIFY(media);
+        const struct {
+            MetafileFlavour flavour;
+            const char *file;
+        } cases[] = {{MetafileFlavour::Wmf, "form.wmf"},
+                     {MetafileFlavour::Emf, "form.EMF"},
+                     {MetafileFlavour::EmfPlus, "plus.emf"}};
+        for (const auto &c : cases) {
+            const QString file = dir.filePath(QLatin1String(c.file));
+            QVERIFY(!orva::testing::WriteMetafile(c.flavour, file).isEmpty());
+            d.DoSelectionChange(file);
+            QCOMPARE(d.PreviewStack()->currentIndex(), 1);
+            QCOMPARE(d.PreviewedFile(), file);
+            QVERIFY2(!media->Picture().isNull(), c.file);
+            QVERIFY2(!anErrorBoxShown(), c.file);
+            const QSize own(media->Info().Width, media->Info().Height);
+            QVERIFY(own.width() > 200 && own.height() > 100);
+            const QSize client = media->size();
+            QImage expected(client, QImage::Format_ARGB32_Premultiplied);
+            expected.fill(media->Color());
+            QPainter(&expected).drawImage(
+                (client.width() - own.width()) / 2, (client.height() - own.height()) / 2,
+                orva::testing::ReferenceDrawing(c.flavour, file, own, media->Color()));
+            QVERIFY2(orva::testing::PixelsApart(media->grab().toImage(), expected) <=
+                         client.width() * client.height() / 100,
+                     c.file);
+        }
+        // A file that only looks like one previews nothing, and no box interrupts the browsing.
+        QVERIFY(writeBytes(dir.filePath("junk.wmf"), QByteArray(300, 'w')));
+        d.DoSelectionChange(dir.filePath("junk.wmf"));
+        QVERIFY(media->Picture().isNull());
+        QVERIFY(!anErrorBoxShown());
     }
 
     void tiffPagesAndTheToggle() {

@@ -7,6 +7,7 @@
 #include "common/testing/RecordingMessages.h"
 #include "imaging/core/DLL96V1.h"
 #include "platform/imageio/Annotations.h"
+#include "testsupport/MetafileMaker.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -541,6 +543,66 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!v.TransitionRunning(), 5000);
         QCOMPARE(at(v, 2, 2), QColor(Qt::blue));
         QCOMPARE(at(v, 119, 79), QColor(Qt::blue));
+    }
+
+    // Metafiles another program wrote, drawn at their own size, centred and stretched as the
+    // libraries' own tools convert them and Qt SVG draws them; a damaged one is reported.
+    void metafilesInTheThreeDrawModes() {
+        using orva::testing::MetafileFlavour;
+        const struct {
+            MetafileFlavour flavour;
+            const char *file;
+            const char *type;
+        } cases[] = {{MetafileFlavour::Wmf, "drawing.WMF", "WMF"},
+                     {MetafileFlavour::Emf, "drawing.emf", "EMF"},
+                     {MetafileFlavour::EmfPlus, "plus.EMF", "EMF"}};
+        for (const auto &c : cases) {
+            const QString file = m_dir.filePath(QString::fromLatin1(c.file));
+            QVERIFY(!orva::testing::WriteMetafile(c.flavour, file).isEmpty());
+            TMultiImage v;
+            v.SetColor(Qt::white);
+            v.resize(500, 320);
+            v.SetImageName(file);
+            QCOMPARE(v.Info().FileType, QString::fromLatin1(c.type));
+            const QSize own(v.Info().Width, v.Info().Height);
+            QVERIFY2(own.width() >= 287 && own.width() <= 300 && own.height() >= 191 && own.height() <= 200,
+                     c.file);
+            const QSize client = v.size();
+            const auto expect = [&](QRect target) {
+                QImage canvas(client, QImage::Format_ARGB32_Premultiplied);
+                canvas.fill(Qt::white);
+                QPainter(&canvas).drawImage(target.topLeft(),
+                                            orva::testing::ReferenceDrawing(c.flavour, file, target.size()));
+                return canvas;
+            };
+            const auto shown = [&] { return v.grab().toImage(); };
+            const int slack = client.width() * client.height() / 100;
+            QVERIFY2(orva::testing::PixelsApart(shown(), expect(QRect(QPoint(0, 0), own))) <= slack, c.file);
+            v.SetCenter(true);
+            const QPoint centred((client.width() - own.width()) / 2, (client.height() - own.height()) / 2);
+            QVERIFY2(orva::testing::PixelsApart(shown(), expect(QRect(centred, own))) <= slack, c.file);
+            v.SetStretch(true);
+            QVERIFY2(orva::testing::PixelsApart(shown(), expect(QRect(QPoint(0, 0), client))) <= slack,
+                     c.file);
+            // The red square's middle, stretched with the view.
+            QCOMPARE(at(v, client.width() * 70 / 300, client.height() * 70 / 200), QColor(Qt::red));
+        }
+        // Cut short: nothing drawn, and the view says why.
+        const QString whole = m_dir.filePath("whole.wmf");
+        const QByteArray bytes = orva::testing::WriteMetafile(MetafileFlavour::Wmf, whole);
+        const QString cut = m_dir.filePath("cut.wmf");
+        QFile f(cut);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes.left(40));
+        f.close();
+        TMultiImage v;
+        QString told;
+        v.OnVislibError = [&](QObject *, int, const QString &text, const QByteArray &) { told = text; };
+        v.SetImageName(whole);
+        QVERIFY(!v.Picture().isNull());
+        v.SetImageName(cut);
+        QVERIFY(v.Picture().isNull());
+        QVERIFY2(told.contains(QStringLiteral("metafile")), qPrintable(told));
     }
 };
 
