@@ -315,6 +315,45 @@ private slots:
         s.form->CloseSpeedClick();
     }
 
+    // V: the terminal test screen page by page in the real window: 132 columns and back, VT52 mode
+    // and back, double lines, attributes, a scrolling region, tab stops, insert mode, and the queries
+    // (which the window's terminal does not answer).
+    void terminalTestScreen() {
+        Session s;
+        QVERIFY(s.connect());
+        QVERIFY(showsMenu(s, "REQUEST:"));
+        QVERIFY(s.screenShows("V. Terminal test screen"));
+        choose(s, "V");
+        auto *terminal = child<TVtTerminalEx>(s.form.get(), "VtTerminal1");
+        QVERIFY(QTest::qWaitFor([&] { return s.screenShows("TERMINAL TEST 1/8: 132 COLUMNS"); }, 10000));
+        QTRY_COMPARE(terminal->Columns(), 132);
+        QVERIFY(s.screenShows("col 132"));
+        const struct {
+            const char *title;
+            const char *text;
+        } pages[] = {
+            {"2/8: 80 COLUMNS, VT52", "down two, left five"},
+            {"3/8: DOUBLE", "Double width line"},
+            {"4/8: BLINK", "EVERYTHING"},
+            {"5/8: SCROLLING", "scrolled up at the region's bottom"},
+            {"6/8: TAB STOPS", "row 4 after the stop at 17 was cleared"},
+            {"7/8: INSERT MODE", "ABCxyzDEFGHIJ"},
+            {"8/8: DEVICE STATUS", "Replies received: none"},
+        };
+        for (const auto &page : pages) {
+            typeAtTerminal(s, "\r");
+            QVERIFY2(
+                QTest::qWaitFor([&] { return s.screenShows(page.title) && s.screenShows(page.text); }, 10000),
+                page.title);
+            if (QByteArray(page.title).startsWith("2/8")) {
+                QCOMPARE(terminal->Columns(), 80);
+                QVERIFY(terminal->GetRowText(9).startsWith(QByteArray(29, ' ') + "down two, left five"));
+            }
+        }
+        typeAtTerminal(s, "\r");
+        QVERIFY(showsMenu(s, "REQUEST:"));
+    }
+
     // The README's example with the sample setup's own capture set and Ctrl+F5 key: two request
     // numbers typed at choice 1 reach the request box whole, and Ctrl+F5 lists the forms of both.
     void requestExampleFindsBothRequests() {

@@ -275,6 +275,7 @@ MENU_CHOICES = [
     (b"R", b"Report messages"),
     (b"T", b"Audio tasks"),
     (b"H", b"Host form requests"),
+    (b"V", b"Terminal test screen"),
 ]
 MENU_FIRST_ROW = 4
 MENU_ROWS = 12  # choices after these go on in a second column
@@ -332,6 +333,30 @@ def line_drawing_screen():
     s += cup(5, 10) + ESC + b"(0" + b"mqqqqqqqqqqj" + ESC + b"(B"
     s += cup(22, 1) + b"Press RETURN: "
     return bytes(s)
+
+
+TERMINAL_TEST_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "terminal-test")
+
+
+def terminal_test(conn, log):
+    """Menu choice V: the pages of terminal-test/ in order, each until RETURN (the terminal's tests
+    compare the same bytes with a reference emulator). The last page asks the terminal for its
+    status, cursor position and attributes, and shows what came back within a second."""
+    pages = sorted(f for f in os.listdir(TERMINAL_TEST_DIR) if f.endswith(".vt"))
+    for i, name in enumerate(pages):
+        with open(os.path.join(TERMINAL_TEST_DIR, name), "rb") as f:
+            conn.send(f.read())
+        if i + 1 < len(pages) and conn.read_line(echo=False) is None:
+            return False
+    deadline = time.monotonic() + 1.0
+    while not conn.closed and time.monotonic() < deadline:
+        conn.read_some(deadline - time.monotonic())
+    replies = bytes(conn.pending)
+    del conn.pending[:]
+    log.event("terminal replies", hex=replies.hex())
+    shown = replies.replace(ESC, b"ESC ") if replies else b"none (the terminal answers no query)"
+    conn.send(cup(7, 1) + b"Replies received: " + shown + cup(24, 1) + b"Press RETURN: ")
+    return conn.read_line(echo=False) is not None
 
 
 HOST_FORM_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hostform.json")
@@ -1408,6 +1433,8 @@ def interactive_session(conn, log, upload_dir=None, share=None):
             went_on = sub_menu(conn, log, b"REPORT MESSAGES", session.report_messages())
         elif choice == b"T":
             went_on = sub_menu(conn, log, b"AUDIO TASKS", session.audio_tasks())
+        elif choice == b"V":
+            went_on = terminal_test(conn, log)
         elif choice == b"H":
             went_on = HostFormRequests(conn, log, form_open).run()
             form_open = False  # leaving the sub-menu destroys its form

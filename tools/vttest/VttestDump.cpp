@@ -11,12 +11,21 @@
 namespace {
 class DumpHost : public TVtTerminalHost {
 public:
-    explicit DumpHost(TVtTerminalEmulator &emulator) : m_emulator(emulator) {}
+    DumpHost(TVtTerminalEmulator &emulator, QByteArray *replies) : m_emulator(emulator), m_replies(replies) {}
     void ColumnModeChanged(int columns) override { m_emulator.Buffer().tbSetColCount(columns); }
+    void WriteToHost(const QByteArray &bytes) override {
+        if (m_replies)
+            *m_replies += bytes;
+    }
 
 private:
     TVtTerminalEmulator &m_emulator;
+    QByteArray *m_replies;
 };
+
+void collectVtermOutput(const char *bytes, std::size_t length, void *user) {
+    *static_cast<QByteArray *>(user) += QByteArray(bytes, qsizetype(length));
+}
 
 QChar attrMark(int mask) {
     return mask == 0 ? QChar('.') : QChar("0123456789abcdef"[mask]);
@@ -88,9 +97,9 @@ QStringList dumpVtermScreen(VTerm *vt) {
 }
 } // namespace
 
-QList<QStringList> DumpOrva(const QList<QByteArray> &screens) {
+QList<QStringList> DumpOrva(const QList<QByteArray> &screens, QByteArray *replies) {
     TVtVT100Emulator emulator;
-    DumpHost host(emulator);
+    DumpHost host(emulator, replies);
     emulator.SetTerminal(&host);
     emulator.DisplayUpperASCII = true;
     emulator.Buffer().tbSetSVRowCount(500);
@@ -102,9 +111,11 @@ QList<QStringList> DumpOrva(const QList<QByteArray> &screens) {
     return dumps;
 }
 
-QList<QStringList> DumpVterm(const QList<QByteArray> &screens) {
+QList<QStringList> DumpVterm(const QList<QByteArray> &screens, QByteArray *replies) {
     VTerm *vt = vterm_new(kDumpRows, kDumpCols);
     vterm_set_utf8(vt, 0);
+    if (replies)
+        vterm_output_set_callback(vt, collectVtermOutput, replies);
     VTermScreen *screen = vterm_obtain_screen(vt);
     vterm_screen_reset(screen, 1);
     QList<QStringList> dumps;

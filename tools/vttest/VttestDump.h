@@ -13,5 +13,6 @@ constexpr int kDumpCols = 80;
 // hex digit, "." for none), a space and the line attribute (S single, W double width, T/B double
 // height top/bottom). Columns past 80 must be blank; any text there is appended so the row differs.
 // The last line is "cursor ROW,COL". One dump per screen, the screens fed in order into one terminal.
-QList<QStringList> DumpOrva(const QList<QByteArray> &screens);
-QList<QStringList> DumpVterm(const QList<QByteArray> &screens);
+// `replies`, when given, receives what the terminal answered (status and attribute reports).
+QList<QStringList> DumpOrva(const QList<QByteArray> &screens, QByteArray *replies = nullptr);
+QList<QStringList> DumpVterm(const QList<QByteArray> &screens, QByteArray *replies = nullptr);
