@@ -656,6 +656,8 @@ void TMultiImage::Rotate90() {
     const WaitCursor busy;
     bool cancel = false;
     DoProgress(0, QString(), cancel);
+    // A metafile turns as the bitmap it was drawn into: its drawing would not turn with it.
+    m_metafile.reset();
     SpRotateGraphic(m_picture, 90.0, m_rotateBackColor.rgb());
     m_origin = QPoint();
     pictureChanged();
@@ -1028,6 +1030,7 @@ void TMultiImage::PasteFromClipboard() {
             pasted = converted;
         }
     }
+    m_metafile.reset();
     m_picture = pasted;
     if (m_stretchRatio) {
         m_zoom = FitZoom(clientSize(), m_picture.size());

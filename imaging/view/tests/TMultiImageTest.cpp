@@ -586,6 +586,16 @@ private slots:
                      c.file);
             // The red square's middle, stretched with the view.
             QCOMPARE(at(v, client.width() * 70 / 300, client.height() * 70 / 200), QColor(Qt::red));
+            // Turned, it shows as the bitmap it was drawn into, turned.
+            v.SetStretch(false);
+            v.SetCenter(false);
+            v.Rotate90();
+            QCOMPARE(v.Picture().size(), own.transposed());
+            QImage turned(client, QImage::Format_ARGB32_Premultiplied);
+            turned.fill(Qt::white);
+            QPainter(&turned).drawImage(0, 0, v.Picture());
+            QVERIFY2(orva::testing::PixelsApart(shown(), turned) <= slack, c.file);
+            QVERIFY2(orva::testing::PixelsApart(shown(), expect(QRect(QPoint(0, 0), own))) > slack, c.file);
         }
         // Cut short: nothing drawn, and the view says why.
         const QString whole = m_dir.filePath("whole.wmf");
@@ -600,6 +610,14 @@ private slots:
         v.OnVislibError = [&](QObject *, int, const QString &text, const QByteArray &) { told = text; };
         v.SetImageName(whole);
         QVERIFY(!v.Picture().isNull());
+        // A picture pasted over it is what shows, not the drawing under it.
+        v.resize(300, 200);
+        QImage green(10, 10, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        QApplication::clipboard()->setImage(green);
+        v.PasteFromClipboard();
+        QCOMPARE(at(v, 5, 5), QColor(Qt::green));
+        QCOMPARE(at(v, 206, 91), v.Color()); // the middle of the blue disc
         v.SetImageName(cut);
         QVERIFY(v.Picture().isNull());
         QVERIFY2(told.contains(QStringLiteral("metafile")), qPrintable(told));
