@@ -12,11 +12,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -152,7 +154,8 @@ void configure(SANE_Handle h, const ScanSettings &s) {
         dev.setScaled(SANE_NAME_CONTRAST, s.contrast);
 }
 
-// The shared state between the scanning worker and the waiting caller.
+// The shared state between the scanning worker and the waiting caller. Shared: a worker that a
+// scanner keeps waiting outlives the call that started it.
 struct Exchange {
     std::mutex mutex;
     std::condition_variable changed;
@@ -161,7 +164,31 @@ struct Exchange {
     std::atomic<bool> cancel{false};
     bool finished = false;
     std::int16_t result = kOk;
+    // The open device, and whether the worker is waiting in a read from it: only such a read is
+    // cancelled from outside (a cancel while the backend starts a page can wedge the process).
+    std::mutex deviceMutex;
+    SANE_Handle device = nullptr;
+    std::atomic<bool> reading{false};
 };
+
+// How long a stop may take to reach the scanner before the caller stops waiting for it.
+constexpr std::chrono::seconds kStopDeadline{3};
+
+// Workers still running: one the caller stopped waiting for holds the scanner until it answers.
+std::atomic<int> g_workers{0};
+
+std::mutex g_pauseMutex;
+std::function<void()> g_readPause;
+
+void pauseBeforeRead() {
+    std::function<void()> pause;
+    {
+        std::lock_guard lock(g_pauseMutex);
+        pause = g_readPause;
+    }
+    if (pause)
+        pause();
+}
 
 std::int16_t readFrame(SANE_Handle h, Exchange &ex, int dpi, DibBlock &out) {
     SANE_Parameters p;
@@ -180,7 +207,10 @@ std::int16_t readFrame(SANE_Handle h, Exchange &ex, int dpi, DibBlock &out) {
     const std::uint64_t expected = p.lines > 0 ? static_cast<std::uint64_t>(p.lines) * line : 0;
     for (;;) {
         SANE_Int len = 0;
+        ex.reading = true;
+        pauseBeforeRead();
         const SANE_Status st = sane_read(h, buffer.data(), static_cast<SANE_Int>(buffer.size()), &len);
+        ex.reading = false;
         if (st == SANE_STATUS_EOF)
             break;
         if (st == SANE_STATUS_CANCELLED)
@@ -236,7 +266,8 @@ std::int16_t readFrame(SANE_Handle h, Exchange &ex, int dpi, DibBlock &out) {
     return kOk;
 }
 
-void worker(QString device, ScanSettings settings, Exchange &ex) {
+void worker(QString device, ScanSettings settings, std::shared_ptr<Exchange> shared) {
+    Exchange &ex = *shared;
     // A backend's reader that writes into the pipe a cancel has just closed would end the whole
     // program with SIGPIPE. Blocked here, and in the backend's threads, which start from this one
     // and inherit the mask, the write fails with EPIPE instead.
@@ -261,6 +292,10 @@ void worker(QString device, ScanSettings settings, Exchange &ex) {
                 result = ErrNoScanner;
         }
         if (h) {
+            {
+                std::lock_guard held(ex.deviceMutex);
+                ex.device = h;
+            }
             configure(h, settings);
             for (int page = 0; result == kOk && (settings.pages <= 0 || page < settings.pages); ++page) {
                 // After a stop no further sheet is fed.
@@ -294,6 +329,8 @@ void worker(QString device, ScanSettings settings, Exchange &ex) {
                 if (!settings.useAdf)
                     break;
             }
+            std::lock_guard held(ex.deviceMutex);
+            ex.device = nullptr;
             sane_cancel(h);
             sane_close(h);
         }
@@ -302,6 +339,17 @@ void worker(QString device, ScanSettings settings, Exchange &ex) {
     ex.result = result;
     ex.finished = true;
     ex.changed.notify_all();
+    --g_workers;
+}
+
+// A stop the worker could not act on in time: the read it waits in is cancelled from a thread of
+// its own (a backend may take its time over that too), and nobody waits for either.
+void cancelLate(const std::shared_ptr<Exchange> &shared) {
+    std::thread([shared] {
+        std::lock_guard held(shared->deviceMutex);
+        if (shared->device && shared->reading)
+            sane_cancel(shared->device);
+    }).detach();
 }
 
 // Only the window thread runs the event loop; a scan from a worker just waits.
@@ -311,6 +359,15 @@ void letEventsThrough() {
 }
 
 } // namespace
+
+void setScanReadPause(std::function<void()> pause) {
+    std::lock_guard lock(g_pauseMutex);
+    g_readPause = std::move(pause);
+}
+
+bool scanStillWaiting() {
+    return g_workers > 0;
+}
 
 QStringList scanDevices() {
     QStringList names;
@@ -326,9 +383,20 @@ std::int16_t scanPages(const QString &device, const ScanSettings &settings,
                        const std::function<bool(DibBlock &&page)> &onPage, const Progress &progress) {
     if (!progress.step(0))
         return ErrStopped;
-    Exchange ex;
-    std::thread thread(worker, device, settings, std::ref(ex));
+    // A scan stopped earlier whose scanner has not answered since still holds it.
+    if (g_workers > 0)
+        return ErrBusy;
+    auto shared = std::make_shared<Exchange>();
+    Exchange &ex = *shared;
+    ++g_workers;
+    std::thread thread(worker, device, settings, shared);
     bool stopped = false;
+    std::chrono::steady_clock::time_point stopAsked;
+    const auto stop = [&] {
+        stopped = true;
+        ex.cancel = true;
+        stopAsked = std::chrono::steady_clock::now();
+    };
     for (;;) {
         std::unique_lock lock(ex.mutex);
         ex.changed.wait_for(lock, std::chrono::milliseconds(50),
@@ -338,19 +406,22 @@ std::int16_t scanPages(const QString &device, const ScanSettings &settings,
         const bool finished = ex.finished;
         lock.unlock();
         for (DibBlock &page : ready) {
-            if (!stopped && onPage && !onPage(std::move(page))) {
-                stopped = true;
-                ex.cancel = true;
-            }
+            if (!stopped && onPage && !onPage(std::move(page)))
+                stop();
             // Each page is painted, and a Cancel or a closed window seen, before the next page is
             // handed over, even when the scanner delivered several at once.
             letEventsThrough();
         }
         if (finished)
             break;
-        if (!stopped && !progress.step(ex.percent)) {
-            stopped = true;
-            ex.cancel = true;
+        if (!stopped && !progress.step(ex.percent))
+            stop();
+        // A scanner that does not answer a stop is left to the worker: the caller (the window)
+        // goes on, and the scanner is busy until it answers.
+        if (stopped && std::chrono::steady_clock::now() - stopAsked > kStopDeadline) {
+            cancelLate(shared);
+            thread.detach();
+            return ErrStopped;
         }
         letEventsThrough();
     }

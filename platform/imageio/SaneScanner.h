@@ -26,7 +26,16 @@ QStringList scanDevices();
 
 // Scans pages from the device (empty: the first one). Each page goes to onPage on the calling
 // thread; onPage answers false to stop. Returns kOk, ErrStopped, ErrNoScanner or another failure.
+// A stop (onPage or progress) that the scanner does not act on within a few seconds ends the call
+// with ErrStopped all the same; the scan is then finished in the background, and until the scanner
+// answers a new scan gets ErrBusy.
 std::int16_t scanPages(const QString &device, const ScanSettings &settings,
                        const std::function<bool(DibBlock &&page)> &onPage, const Progress &progress = {});
+
+// Whether a stopped scan still waits for its scanner.
+bool scanStillWaiting();
+
+// For tests: run before each read from the device, as the wait of a scanner that does not answer.
+void setScanReadPause(std::function<void()> pause);
 
 } // namespace orva::imageio

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 using namespace orva::imageio;
 
@@ -70,4 +75,50 @@ TEST(SaneScanner, StopFromThePageCallbackOrProgressEndsTheScan) {
                   "test:0", s, [&](DibBlock &&) { return true; }, stop),
               ErrStopped);
     EXPECT_EQ(scanPages("no-such-device:9", s, {}), ErrNoScanner);
+}
+
+// A scanner that does not answer once asked to stop: the call ends all the same (the window never
+// waits for it), the scanner counts as busy, and it is usable again once it has answered.
+TEST(SaneScanner, AStopTheScannerDoesNotAnswerEndsTheCallAndLeavesItBusyUntilItDoes) {
+    QTemporaryDir dir;
+    if (!test::useSaneTestBackend(dir))
+        GTEST_SKIP() << "SANE test backend not installed";
+    std::mutex m;
+    std::condition_variable answered;
+    bool answer = false;
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> waited{false};
+    setScanReadPause([&] {
+        std::unique_lock lock(m);
+        waiting = true;
+        answered.wait_for(lock, std::chrono::seconds(120), [&] { return answer; });
+        waited = true;
+    });
+    ScanSettings s;
+    s.dpi = 50;
+    s.pixelType = 2;
+    // Stop as soon as the scanner keeps the worker waiting.
+    Progress stopWhenWaiting{[](std::int16_t, void *data) -> std::int16_t {
+                                 return static_cast<std::atomic<bool> *>(data)->load() ? 0 : 1;
+                             },
+                             &waiting};
+    int pages = 0;
+    EXPECT_EQ(scanPages(
+                  "test:0", s, [&](DibBlock &&) { return ++pages, true; }, stopWhenWaiting),
+              ErrStopped);
+    EXPECT_FALSE(waited) << "the call ended while the scanner still kept it waiting";
+    EXPECT_EQ(pages, 0);
+    EXPECT_TRUE(scanStillWaiting());
+    EXPECT_EQ(scanPages("test:0", s, [&](DibBlock &&) { return true; }), ErrBusy);
+    {
+        std::lock_guard lock(m);
+        answer = true;
+    }
+    answered.notify_all();
+    for (int i = 0; i < 600 && scanStillWaiting(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_FALSE(scanStillWaiting()) << "the stopped scan never finished";
+    setScanReadPause({});
+    EXPECT_EQ(scanPages("test:0", s, [&](DibBlock &&) { return ++pages, true; }), kOk);
+    EXPECT_EQ(pages, 1);
 }
