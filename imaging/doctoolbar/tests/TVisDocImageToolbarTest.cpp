@@ -426,14 +426,7 @@ private slots:
         QCOMPARE(dialogs, 1);
         closer.stop();
 
-        // Without a scan folder the scan is refused with the reason.
-        SetScanDirectory({});
         const ScopedModalAnswer accept([](QDialog &) { return int(QDialog::Accepted); });
-        v.ScanShowUI = false;
-        QString refused;
-        QVERIFY2(!t.ExecuteButton(&t, ibdocScanPages, &refused), "a scan without a folder was not refused");
-        QVERIFY(refused.contains(QStringLiteral("scandirectory")));
-
         RecordingMessages messages;
         v.SetMessages(&messages);
         QPointer<QDialog> effects;
@@ -445,6 +438,21 @@ private slots:
         t.ExecuteButton(&t, ibdocEffects);
         QVERIFY(effects);
         QTRY_VERIFY(effects.isNull());
+    }
+
+    // The scan button and the scanner chooser, which reach SANE's test scanner: named for the scan
+    // tests' shared lock, as that scanner is one device for the whole machine.
+    void scanButtonsRefuseWithoutAFolderAndChooseTheScanner() {
+        TVisDocImageToolbar t;
+        VisDocumentImage v;
+        t.SetDocumentImage(&v);
+        // Without a scan folder the scan is refused with the reason.
+        SetScanDirectory({});
+        const ScopedModalAnswer accept([](QDialog &) { return int(QDialog::Accepted); });
+        v.ScanShowUI = false;
+        QString refused;
+        QVERIFY2(!t.ExecuteButton(&t, ibdocScanPages, &refused), "a scan without a folder was not refused");
+        QVERIFY(refused.contains(QStringLiteral("scandirectory")));
 
         // The scanner chooser lists SANE's devices; the choice is the source scans use.
         QTemporaryDir conf;

@@ -180,6 +180,7 @@ TEST(RawPrintQueue, RunsJobsInOrderOnItsThread) {
         one += QByteArray::number(i) + ',';
     }
     EXPECT_EQ(q.log->data(), one + one);
+    ASSERT_FALSE(q.log->snapshot().isEmpty());
     EXPECT_EQ(q.log->snapshot().last(), "close");
     QCoreApplication::processEvents();
     EXPECT_EQ(failures.count(), 0);
@@ -203,9 +204,10 @@ TEST(RawPrintQueue, AFailedJobIsReportedOnceAndDropsItsData) {
         ASSERT_TRUE(q.settle());
         EXPECT_TRUE(QTest::qWaitFor([&] { return failures.count() > 0; }, 5000)) << f;
         QCoreApplication::processEvents();
-        EXPECT_EQ(failures.count(), 1) << f;
+        ASSERT_EQ(failures.count(), 1) << f;
         EXPECT_EQ(failures.first().first().toString(), QString::fromLatin1(f) + " failed");
         EXPECT_EQ(q.log->snapshot().count("write 3"), c.writes) << f;
+        ASSERT_FALSE(q.log->snapshot().isEmpty()) << f;
         EXPECT_TRUE(q.log->snapshot().last() == "close" || q.log->snapshot().last().startsWith("open")) << f;
 
         q.log->clearFailures();
