@@ -18,11 +18,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdlib>
 
 class ImageShareIntegrationTest : public QObject {
     Q_OBJECT
@@ -82,6 +85,31 @@ private slots:
         QCOMPARE(view->Picture().size(), QSize(2480, 3508));
         QCOMPARE(view->Info().Pages, 3);
         QVERIFY(child<QLabel>(&form, "ViewCounter")->text().startsWith("1/3   "));
+
+        // Request 24681357 ends with a Windows metafile and an enhanced metafile: stepping on to
+        // them draws each at its own size.
+        reqNum->setFocus();
+        reqNum->selectAll();
+        QTest::keyClicks(reqNum, "24681357");
+        QTest::keyClick(reqNum, Qt::Key_Return);
+        QCOMPARE(child<QListWidget>(&form, "ImageNameListBox")->count(), 6);
+        auto *next = child<QPushButton>(&form, "NextImageButton");
+        for (int i = 0; i < 4; ++i)
+            QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(view->GetImageName(), share + "2468\\24681357~E01.wmf");
+        QCOMPARE(view->Info().FileType, QString("WMF"));
+        QCOMPARE(QSize(view->Info().Width, view->Info().Height), QSize(384, 240));
+        // The middle of the specimen (an ellipse filled salmon-pink), left of the section lines.
+        const QColor specimen = view->grab().toImage().pixelColor(view->Info().Width * 700 / 1600,
+                                                                  view->Info().Height * 510 / 1000);
+        QVERIFY2(specimen.red() > 200 && specimen.green() > 100 && specimen.green() < 200 &&
+                     specimen.blue() < 200,
+                 qPrintable(specimen.name()));
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(view->Info().FileType, QString("EMF"));
+        QVERIFY(std::abs(view->Info().Width - 800) <= 1 && std::abs(view->Info().Height - 500) <= 1);
+        // The first cassette, filled blue.
+        QCOMPARE(view->grab().toImage().pixelColor(100, 200), QColor(90, 150, 200));
 
         form.CloseSpeedClick();
     }

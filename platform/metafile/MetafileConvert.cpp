@@ -110,7 +110,7 @@ SvgResult wmfToSvg(const QByteArray &data) {
 SvgResult emfToSvg(const QByteArray &data) {
     generatorOptions options;
     std::memset(&options, 0, sizeof options);
-    options.nameSpace = const_cast<char *>("svg");
+    options.nameSpace = nullptr; // plain SVG element names, as Qt SVG reads fastest
     options.verbose = false;
     options.emfplus = true;
     options.svgDelimiter = true;
