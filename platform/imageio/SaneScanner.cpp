@@ -5,6 +5,8 @@
 #include "platform/imageio/DibReduce.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 #include <sane/sane.h>
@@ -20,6 +22,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <pthread.h>
@@ -190,7 +193,35 @@ void pauseBeforeRead() {
         pause();
 }
 
-std::int16_t readFrame(SANE_Handle h, Exchange &ex, int dpi, DibBlock &out) {
+// The ids of this process's threads.
+std::set<long> processThreads() {
+    std::set<long> ids;
+    const QStringList names =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : names)
+        ids.insert(name.toLong());
+    return ids;
+}
+
+// Backends read a page on a thread of their own and, in the read that takes the page's last byte,
+// cancel that thread at once (asynchronously), even when it is still on its way out after writing
+// that byte: cancelled while it frees its buffer or writes a trace, it dies holding the heap's or
+// the C library's lock and every thread of the process then waits for ever (a feeder scan hung so
+// now and then). So the last byte is read only once the threads that started with the page have
+// left by themselves, or after a second.
+void letPageThreadsEnd(const std::set<long> &started) {
+    for (int i = 0; i < 1000; ++i) {
+        const bool running = std::any_of(started.begin(), started.end(), [](long id) {
+            return QFileInfo::exists(QStringLiteral("/proc/self/task/%1").arg(id));
+        });
+        if (!running)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+std::int16_t readFrame(SANE_Handle h, Exchange &ex, int dpi, const std::set<long> &pageThreads,
+                       DibBlock &out) {
     SANE_Parameters p;
     if (sane_get_parameters(h, &p) != SANE_STATUS_GOOD)
         return ErrCorrupt;
@@ -205,11 +236,22 @@ std::int16_t readFrame(SANE_Handle h, Exchange &ex, int dpi, DibBlock &out) {
     std::vector<std::uint8_t> raw;
     std::vector<std::uint8_t> buffer(64 * 1024);
     const std::uint64_t expected = p.lines > 0 ? static_cast<std::uint64_t>(p.lines) * line : 0;
+    bool pageRead = false;
     for (;;) {
         SANE_Int len = 0;
         ex.reading = true;
         pauseBeforeRead();
-        const SANE_Status st = sane_read(h, buffer.data(), static_cast<SANE_Int>(buffer.size()), &len);
+        // The page's last byte is held back until the threads that read the page have left: the
+        // read that takes it ends the page in the backend (see letPageThreadsEnd).
+        const std::uint64_t remaining = expected > raw.size() ? expected - raw.size() : 0;
+        if (remaining == 1 && !pageRead) {
+            pageRead = true;
+            letPageThreadsEnd(pageThreads);
+        }
+        std::size_t ask = buffer.size();
+        if (remaining > 1)
+            ask = static_cast<std::size_t>(std::min<std::uint64_t>(ask, remaining - 1));
+        const SANE_Status st = sane_read(h, buffer.data(), static_cast<SANE_Int>(ask), &len);
         ex.reading = false;
         if (st == SANE_STATUS_EOF)
             break;
@@ -225,8 +267,11 @@ std::int16_t readFrame(SANE_Handle h, Exchange &ex, int dpi, DibBlock &out) {
         // A stop is acted on only once the page's data has begun to arrive. Backends read on a
         // thread of their own that sane_cancel ends asynchronously; ended while it is still starting
         // (allocating its buffers), it dies holding the heap's lock and every thread of the process
-        // then waits for ever.
+        // then waits for ever. For the same reason a page that has all come but its last byte is
+        // ended only once its threads have left.
         if (ex.cancel && !raw.empty()) {
+            if (expected && raw.size() + 1 >= expected && !pageRead)
+                letPageThreadsEnd(pageThreads);
             sane_cancel(h);
             return ErrStopped;
         }
@@ -303,7 +348,12 @@ void worker(QString device, ScanSettings settings, std::shared_ptr<Exchange> sha
                     result = ErrStopped;
                     break;
                 }
+                const std::set<long> before = processThreads();
                 const SANE_Status st = sane_start(h);
+                std::set<long> pageThreads;
+                for (long id : processThreads())
+                    if (!before.count(id))
+                        pageThreads.insert(id);
                 if (st == SANE_STATUS_NO_DOCS && page > 0)
                     break;
                 if (st != SANE_STATUS_GOOD) {
@@ -311,7 +361,7 @@ void worker(QString device, ScanSettings settings, std::shared_ptr<Exchange> sha
                     break;
                 }
                 DibBlock dib;
-                result = readFrame(h, ex, settings.dpi, dib);
+                result = readFrame(h, ex, settings.dpi, pageThreads, dib);
                 if (result == kOk) {
                     const int wanted = settings.pixelType == 1   ? 1
                                        : settings.pixelType == 3 ? 4
