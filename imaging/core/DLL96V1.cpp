@@ -70,6 +70,13 @@ Check checkFile(const QString &file, bool mustExist) {
         fail(orva::imageio::ErrTooSmall);
         return Check::Refused;
     }
+    // A page read ahead alone comes from a TIFF of at least its header and one directory.
+    if (const orva::imageio::lib::PageRead *page = orva::imageio::lib::PageAhead::find(file)) {
+        if (page->fileSize >= 30)
+            return Check::Go;
+        fail(orva::imageio::ErrTooSmall);
+        return Check::Refused;
+    }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
         fail(orva::imageio::ErrOpen);

@@ -27,10 +27,15 @@ const orva::imageio::Bytes *readAhead(const QString &name) {
     return lib::ReadAhead::find(LocalPath::toLocalPath(name));
 }
 
+// A page of the document read ahead alone on this thread, or null.
+const lib::PageRead *pageAhead(const QString &name) {
+    return lib::PageAhead::find(LocalPath::toLocalPath(name));
+}
+
 } // namespace
 
 bool VisDocument::FileExists(const QString &name) {
-    if (readAhead(name))
+    if (readAhead(name) || pageAhead(name))
         return true;
     return FileWait::IsFile(LocalPath::toLocalPath(name));
 }
@@ -138,6 +143,8 @@ bool VisDocument::ReadInfo(QString *error) {
         }
         if (const orva::imageio::Bytes *bytes = readAhead(m_fileName)) {
             size = static_cast<qint64>(bytes->size());
+        } else if (const lib::PageRead *page = pageAhead(m_fileName)) {
+            size = page->fileSize;
         } else {
             QFile f(LocalPath::toLocalPath(m_fileName));
             if (!f.open(QIODevice::ReadOnly)) {

@@ -41,35 +41,62 @@ namespace {
 
 namespace lib = orva::imageio::lib;
 
-// A document's file as read in a worker, before the readers on the window thread take its bytes.
+// A document's file as read in a worker, before the readers on the window thread take its bytes:
+// the whole file, or a TIFF page alone.
 struct Fetched {
     bool isFile = false;
     std::shared_ptr<const orva::imageio::Bytes> data;
+    std::optional<lib::PageRead> page;
 };
 
+// What the readers on the window thread take instead of going to the file.
+struct Ahead {
+    std::unique_ptr<lib::ReadAhead> file;
+    std::unique_ptr<lib::PageAhead> page;
+};
+
+Fetched readWhole(const QString &local) {
+    Fetched f;
+    auto data = std::make_shared<orva::imageio::Bytes>();
+    const bool read = lib::readWholeFile(local, *data) == orva::imageio::kOk;
+    f.isFile = QFileInfo(local).isFile();
+    if (f.isFile && read)
+        f.data = std::move(data);
+    return f;
+}
+
 // Reads `name` once in a worker while the window goes on; nothing when the share did not answer
-// (the user has been told) or the user gave up. Within the scope it leaves in `ahead`, every
-// reader of the file takes the bytes read.
-std::optional<Fetched> fetch(const QString &name, int waitMs, std::unique_ptr<lib::ReadAhead> &ahead,
-                             FileWait::Outcome *outcome = nullptr) {
+// (the user has been told) or the user gave up. With `pages` (the file kept open) it reads only
+// that page of a TIFF, the whole file when the page cannot be read alone. Within the scope it
+// leaves in `ahead`, every reader of the file (or of that page) takes the bytes read.
+std::optional<Fetched> fetch(const QString &name, int waitMs, Ahead &ahead,
+                             FileWait::Outcome *outcome = nullptr,
+                             const std::shared_ptr<lib::TiffPageFile> &pages = nullptr, int page = 0) {
     const QString local = LocalPath::toLocalPath(name);
-    if (lib::ReadAhead::find(local))
-        return Fetched{true, nullptr};
+    if (lib::ReadAhead::find(local) || (pages && lib::PageAhead::find(local, page)))
+        return Fetched{true, nullptr, std::nullopt};
     std::optional<Fetched> fetched = FileWait::Watched(
         local,
-        [local] {
-            Fetched f;
-            auto data = std::make_shared<orva::imageio::Bytes>();
-            const bool read = lib::readWholeFile(local, *data) == orva::imageio::kOk;
-            f.isFile = QFileInfo(local).isFile();
-            if (f.isFile && read)
-                f.data = std::move(data);
-            return f;
+        [local, pages, page] {
+            lib::PageRead read;
+            if (pages && pages->read(page, read) == orva::imageio::kOk)
+                return Fetched{true, nullptr, std::move(read)};
+            return readWhole(local);
         },
         waitMs, outcome);
-    if (fetched && fetched->data)
-        ahead = std::make_unique<lib::ReadAhead>(local, fetched->data);
+    if (fetched && fetched->page)
+        ahead.page = std::make_unique<lib::PageAhead>(local, *fetched->page);
+    else if (fetched && fetched->data)
+        ahead.file = std::make_unique<lib::ReadAhead>(local, fetched->data);
     return fetched;
+}
+
+// The TIFF file `name` kept open in `kept`, opened anew for another file.
+std::shared_ptr<lib::TiffPageFile> keptOpen(std::shared_ptr<lib::TiffPageFile> &kept, const QString &name) {
+    const QString local = LocalPath::toLocalPath(name);
+    if (!kept || kept->file() != local)
+        kept = std::make_shared<lib::TiffPageFile>(local);
+    return kept;
 }
 
 // The screen cursors by slot number: 5 to 9 hold the viewer's own.
@@ -198,9 +225,10 @@ void VisDocumentImage::reportLibraryFailure() {
 
 bool VisDocumentImage::LoadTiff(const QString &file, int page, int bits, QString *error) {
     m_notAnswered = false;
-    std::unique_ptr<lib::ReadAhead> ahead;
+    Ahead ahead;
     FileWait::Outcome outcome = FileWait::Outcome::Answered;
-    const std::optional<Fetched> fetched = fetch(file, m_doc.ShareWaitMs(), ahead, &outcome);
+    const std::optional<Fetched> fetched =
+        fetch(file, m_doc.ShareWaitMs(), ahead, &outcome, keptOpen(m_pageFile, file), page);
     if (!fetched) {
         // A load already running keeps its document (this one would have been dropped anyway).
         return m_busy || notRead(file, outcome, error);
@@ -244,9 +272,10 @@ bool VisDocumentImage::loadSource(const std::function<void()> &setSource, int pa
 }
 
 bool VisDocumentImage::readPage(int page, int bits, QString *error) {
-    std::unique_ptr<lib::ReadAhead> ahead;
+    Ahead ahead;
     FileWait::Outcome outcome = FileWait::Outcome::Answered;
-    if (!m_doc.FromStream() && !fetch(m_doc.FileName(), m_doc.ShareWaitMs(), ahead, &outcome)) {
+    if (!m_doc.FromStream() && !fetch(m_doc.FileName(), m_doc.ShareWaitMs(), ahead, &outcome,
+                                      keptOpen(m_pageFile, m_doc.FileName()), page)) {
         // The page shown stays: it is the file's as it was read.
         return failWith(error, notReadText(m_doc.FileName(), outcome));
     }
@@ -290,7 +319,7 @@ bool VisDocumentImage::LoadImageFile(const QString &file, TLoadResolution resolu
     if (!busy.entered()) {
         return false;
     }
-    std::unique_ptr<lib::ReadAhead> ahead;
+    Ahead ahead;
     FileWait::Outcome outcome = FileWait::Outcome::Answered;
     if (!fetch(file, m_doc.ShareWaitMs(), ahead, &outcome)) {
         return notRead(file, outcome, error);
@@ -410,8 +439,20 @@ bool VisDocumentImage::GoToPage(int page, QString *error) {
     if (m_doc.TiffPageCount() <= 0 || page < 0 || page >= m_doc.TiffPageCount()) {
         return false;
     }
-    if (!m_doc.FromStream() && !m_doc.RequireFile(error)) {
+    if (m_busy) {
         return false;
+    }
+    // The page is read before the file is checked, so that paging waits on the share once.
+    Ahead ahead;
+    if (!m_doc.FromStream()) {
+        FileWait::Outcome outcome = FileWait::Outcome::Answered;
+        if (!fetch(m_doc.FileName(), m_doc.ShareWaitMs(), ahead, &outcome,
+                   keptOpen(m_pageFile, m_doc.FileName()), page)) {
+            return failWith(error, notReadText(m_doc.FileName(), outcome));
+        }
+        if (!m_doc.RequireFile(error)) {
+            return false;
+        }
     }
     const BusyScope busy(m_busy);
     if (!busy.entered()) {

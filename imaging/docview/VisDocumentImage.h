@@ -29,6 +29,10 @@ class QPainter;
 class QPrinter;
 class UserMessages;
 
+namespace orva::imageio::lib {
+class TiffPageFile;
+}
+
 namespace orva::imaging {
 
 enum TControlMode {
@@ -416,6 +420,8 @@ private:
     int m_paintHolds = 0;
     bool m_busy = false;
     bool m_notAnswered = false;
+    // The TIFF file shown, kept open so that each page is read alone (its workers share it).
+    std::shared_ptr<orva::imageio::lib::TiffPageFile> m_pageFile;
     double m_scalePercent = 100.0;
     TScaleToGray m_scaleDoc = S_Gray_None;
     TBlitMode m_blitMode = sLight;

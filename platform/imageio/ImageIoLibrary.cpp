@@ -11,7 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orva::imageio::lib {
 
@@ -133,6 +138,109 @@ const Bytes *ReadAhead::find(const QString &file) {
             return r->m_data.get();
     }
     return nullptr;
+}
+
+namespace {
+thread_local PageAhead *t_pageAhead = nullptr;
+} // namespace
+
+PageAhead::PageAhead(const QString &file, PageRead read)
+    : m_file(file), m_read(std::move(read)), m_outer(t_pageAhead) {
+    t_pageAhead = this;
+}
+
+PageAhead::~PageAhead() {
+    t_pageAhead = m_outer;
+}
+
+const PageRead *PageAhead::find(const QString &file) {
+    for (const PageAhead *r = t_pageAhead; r; r = r->m_outer) {
+        if (r->m_read.alone && r->m_file == file)
+            return &r->m_read;
+    }
+    return nullptr;
+}
+
+const PageRead *PageAhead::find(const QString &file, int page) {
+    for (const PageAhead *r = t_pageAhead; r; r = r->m_outer) {
+        if (r->m_read.alone && r->m_file == file && r->m_read.page == page)
+            return &r->m_read;
+    }
+    return nullptr;
+}
+
+// The open file, and what it was when its directories were found.
+struct TiffPageFile::Open {
+    int fd = -1;
+    struct stat seen {};
+    TiffDirectories directories;
+    ~Open() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+namespace {
+
+// Another file now (renamed in its place) or this one written since.
+bool sameFile(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+TiffReadAt readerOf(int fd) {
+    return [fd](std::uint64_t at, std::size_t length, std::uint8_t *to) {
+        while (length > 0) {
+            const ssize_t got = ::pread(fd, to, length, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            to += got;
+            at += static_cast<std::uint64_t>(got);
+            length -= static_cast<std::size_t>(got);
+        }
+        return true;
+    };
+}
+
+} // namespace
+
+TiffPageFile::TiffPageFile(const QString &file) : m_file(file) {}
+
+TiffPageFile::~TiffPageFile() = default;
+
+std::int16_t TiffPageFile::read(int page, PageRead &out) {
+    const std::lock_guard<std::mutex> hold(m_lock);
+    const QByteArray name = QFile::encodeName(m_file);
+    struct stat now {};
+    if (::stat(name.constData(), &now) != 0 || !S_ISREG(now.st_mode))
+        return ErrOpen;
+    if (!m_open || !sameFile(m_open->seen, now)) {
+        m_open.reset();
+        auto open = std::make_unique<Open>();
+        open->fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (open->fd < 0 || ::fstat(open->fd, &open->seen) != 0 || !S_ISREG(open->seen.st_mode))
+            return ErrOpen;
+        if (open->seen.st_size > kMaxFileBytes)
+            return ErrTooLarge;
+        const std::int16_t code = tiffDirectories(
+            readerOf(open->fd), static_cast<std::uint64_t>(open->seen.st_size), open->directories);
+        if (code != kOk)
+            return code;
+        m_open = std::move(open);
+    }
+    auto alone = std::make_shared<Bytes>();
+    const std::int16_t code =
+        tiffPageAlone(readerOf(m_open->fd), static_cast<std::uint64_t>(m_open->seen.st_size),
+                      m_open->directories, page, *alone);
+    if (code != kOk)
+        return code;
+    out.page = page;
+    out.pageCount = static_cast<int>(m_open->directories.offsets.size());
+    out.fileSize = static_cast<qint64>(m_open->seen.st_size);
+    out.alone = std::move(alone);
+    return kOk;
 }
 
 std::int16_t readWholeFile(const QString &file, Bytes &out) {
@@ -258,6 +366,8 @@ std::int16_t readpcdfiledib(const QString &file, int bits, int dither, int pcdMo
 
 std::int16_t readtiffiledib(const QString &file, int bits, int dither, int page, DibBlock &out,
                             const Progress &progress) {
+    if (const PageRead *read = PageAhead::find(file, page))
+        return readtiffiledibstream(*read->alone, bits, dither, 0, out, progress);
     Bytes data;
     const std::int16_t code = readWholeFile(file, data);
     if (code != kOk)
@@ -345,6 +455,12 @@ std::int16_t fileinfo(const QString &file, FileInfo &info) {
 }
 
 std::int16_t getinfo(const QString &file, int page, TiffPageInfo &info) {
+    if (const PageRead *read = PageAhead::find(file, page)) {
+        const std::int16_t code = getinfostream(*read->alone, 0, info);
+        if (code == 0)
+            info.pages = read->pageCount;
+        return code;
+    }
     Bytes data;
     const std::int16_t code = readWholeFile(file, data);
     if (code != kOk)
@@ -427,12 +543,16 @@ std::int16_t packtiffstream(Bytes &block, const Progress &progress) {
 }
 
 std::int16_t readtag(const QString &file, int page, std::uint16_t tag, TiffTagValue &value) {
+    if (const PageRead *read = PageAhead::find(file, page))
+        return readtagstream(*read->alone, 0, tag, value);
     Bytes data;
     const std::int16_t code = readWholeFile(file, data);
     return code == kOk ? readtagstream(data, page, tag, value) : code;
 }
 
 std::int16_t returntags(const QString &file, int page, const TagCallback &callback) {
+    if (const PageRead *read = PageAhead::find(file, page))
+        return returntagsstream(*read->alone, 0, callback);
     Bytes data;
     const std::int16_t code = readWholeFile(file, data);
     return code == kOk ? returntagsstream(data, page, callback) : code;

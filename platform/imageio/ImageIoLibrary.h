@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace orva::imageio::lib {
 
@@ -118,6 +119,57 @@ private:
     std::shared_ptr<const Bytes> m_data;
     ReadAhead *m_outer;
 };
+// One page of a TIFF file read ahead in a worker, as a TIFF of that page alone, with the page count
+// and size of the whole file. While the object lives, the page calls on this thread for that file
+// and page (readtiffiledib, getinfo, readtag, returntags) take it instead of going to the file.
+// Nothing else does: a write, another page or a whole-file read still goes to the file.
+struct PageRead {
+    int page = 0;
+    int pageCount = 0;
+    qint64 fileSize = 0;
+    std::shared_ptr<const Bytes> alone;
+};
+class PageAhead {
+public:
+    PageAhead(const QString &file, PageRead read);
+    ~PageAhead();
+    PageAhead(const PageAhead &) = delete;
+    PageAhead &operator=(const PageAhead &) = delete;
+
+    // The page of `file` read ahead on this thread (any page, or that page), or null.
+    static const PageRead *find(const QString &file);
+    static const PageRead *find(const QString &file, int page);
+
+private:
+    QString m_file;
+    PageRead m_read;
+    PageAhead *m_outer;
+};
+
+// A TIFF file kept open while it is shown: its directories are found once, then each page is read
+// alone, so that a page costs the same at page 500 as at page 5 and memory holds one page, not the
+// file. A file changed on disk since (another size or time, or another file renamed in its place)
+// is opened and indexed again. Reads may block on a share: call read() in a worker. It locks
+// itself, so a worker the window gave up on only holds up the next read of the same file.
+class TiffPageFile {
+public:
+    explicit TiffPageFile(const QString &file);
+    ~TiffPageFile();
+    TiffPageFile(const TiffPageFile &) = delete;
+    TiffPageFile &operator=(const TiffPageFile &) = delete;
+
+    const QString &file() const { return m_file; }
+    // The page alone; an error when the file cannot be read that way (not a TIFF the page reader
+    // can copy a page of, a page out of range, a read that failed): the caller reads the whole file.
+    std::int16_t read(int page, PageRead &out);
+
+private:
+    struct Open;
+    const QString m_file;
+    std::mutex m_lock;
+    std::unique_ptr<Open> m_open;
+};
+
 // Writes through the shared-file writer: renamed into place only when every byte reached the disk,
 // the old file kept otherwise; an existing file keeps its mode, a new one gets the folder's. stillCurrent,
 // when given, is asked just before the rename (false: ErrChanged, the file is left as it is). The write

@@ -884,4 +884,245 @@ bool tiffTagWritable(std::uint16_t tag) {
     return !structuralTag(tag);
 }
 
+// ---- one page without the rest of its file ----------------------------------------------------------
+
+namespace {
+
+// A page copied alone is held in memory: one larger than a picture may be is not copied.
+constexpr std::uint64_t kMaxPageAloneBytes = kMaxDibBytes;
+
+Order orderOf(const TiffDirectories &directories) {
+    Order order;
+    order.big = directories.bigEndian;
+    order.wide = directories.bigTiff;
+    return order;
+}
+
+// The pixel data of a page: its strips or tiles (offsets and byte counts), as read from the file.
+struct PixelBlocks {
+    std::uint16_t offsetsTag = 0;
+    std::vector<std::uint64_t> at;
+    std::vector<std::uint64_t> length;
+};
+
+std::int16_t pixelBlocks(const std::vector<Entry> &entries, const Order &order, std::uint64_t size,
+                         PixelBlocks &blocks) {
+    const Entry *offsets = nullptr;
+    const Entry *counts = nullptr;
+    for (const Entry &e : entries) {
+        if (oldJpegTag(e.tag))
+            return ErrUnsupported;
+        if (e.tag == 273 || e.tag == 324)
+            offsets = &e;
+        else if (e.tag == 279 || e.tag == 325)
+            counts = &e;
+    }
+    if (!offsets || !counts || offsets->count != counts->count || !offsetType(offsets->type) ||
+        !offsetType(counts->type) || (offsets->tag == 273) != (counts->tag == 279))
+        return ErrUnsupported;
+    blocks.offsetsTag = offsets->tag;
+    std::uint64_t total = 0;
+    for (std::uint32_t i = 0; i < offsets->count; ++i) {
+        const std::uint64_t at = entryNumber(*offsets, order, i);
+        const std::uint64_t length = entryNumber(*counts, order, i);
+        if (at > size || length > size - at || length > kMaxPageAloneBytes - total)
+            return ErrUnsupported;
+        total += length;
+        blocks.at.push_back(at);
+        blocks.length.push_back(length);
+    }
+    return kOk;
+}
+
+// The offsets entry rewritten to where the blocks now lie, in its own field type while that holds
+// them (else LONG, or LONG8 in a BigTIFF).
+void placeOffsets(Entry &e, const Order &order, const std::vector<std::uint64_t> &placed) {
+    const std::uint64_t last = placed.empty() ? 0 : *std::max_element(placed.begin(), placed.end());
+    if ((e.type == 3 && last > 0xFFFF) || ((e.type == 4 || e.type == 13) && last > 0xFFFFFFFFull))
+        e.type = order.wide ? 16 : 4;
+    const std::size_t size = static_cast<std::size_t>(typeSize(e.type));
+    e.value.assign(size * placed.size(), 0);
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        std::uint8_t *p = e.value.data() + size * i;
+        if (size == 2)
+            order.put16(p, static_cast<std::uint16_t>(placed[i]));
+        else if (size == 4)
+            order.put32(p, static_cast<std::uint32_t>(placed[i]));
+        else
+            order.put64(p, placed[i]);
+    }
+}
+
+} // namespace
+
+std::int16_t tiffDirectories(const TiffReadAt &read, std::uint64_t size, TiffDirectories &directories) {
+    directories = TiffDirectories();
+    if (size < 8)
+        return ErrTooSmall;
+    Bytes head(static_cast<std::size_t>(std::min<std::uint64_t>(size, 16)));
+    Order order;
+    std::uint64_t next = 0;
+    if (!read(0, head.size(), head.data()) || !parseHeader(head, order, next))
+        return ErrUnsupported;
+    directories.bigEndian = order.big;
+    directories.bigTiff = order.wide;
+    std::set<std::uint64_t> seen;
+    std::uint8_t word[8];
+    while (next != 0) {
+        if (next < order.headerBytes() || next > size || size - next < order.countBytes() ||
+            !seen.insert(next).second || directories.offsets.size() >= kMaxPages ||
+            !read(next, order.countBytes(), word))
+            return ErrCorrupt;
+        const std::uint64_t n = order.directoryCount(word);
+        if (n > size / order.entryBytes())
+            return ErrCorrupt;
+        const std::uint64_t end = next + order.countBytes() + order.entryBytes() * n;
+        if (end > size || size - end < order.offsetBytes() || !read(end, order.offsetBytes(), word))
+            return ErrCorrupt;
+        directories.offsets.push_back(next);
+        next = order.offset(word);
+    }
+    return directories.offsets.empty() ? ErrCorrupt : kOk;
+}
+
+std::int16_t tiffPageAlone(const TiffReadAt &read, std::uint64_t size, const TiffDirectories &directories,
+                           int page, Bytes &out) {
+    if (page < 0 || page >= static_cast<int>(directories.offsets.size()))
+        return ErrPage;
+    const Order order = orderOf(directories);
+    const std::uint64_t ifd = directories.offsets[static_cast<std::size_t>(page)];
+    std::uint8_t word[8];
+    if (ifd > size || size - ifd < order.countBytes() || !read(ifd, order.countBytes(), word))
+        return ErrCorrupt;
+    const std::uint64_t n = order.directoryCount(word);
+    if (n > size / order.entryBytes() || n > 0xFFFF)
+        return ErrCorrupt;
+    Bytes table(static_cast<std::size_t>(n * order.entryBytes()));
+    if (ifd + order.countBytes() + table.size() > size ||
+        (!table.empty() && !read(ifd + order.countBytes(), table.size(), table.data())))
+        return ErrCorrupt;
+    std::vector<Entry> entries;
+    std::uint64_t valueBytes = 0;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint8_t *e = table.data() + order.entryBytes() * i;
+        const std::uint8_t *value = e + 4 + order.offsetBytes();
+        Entry entry;
+        entry.tag = order.u16(e);
+        entry.type = order.u16(e + 2);
+        const std::uint64_t count = order.wide ? order.u64(e + 4) : order.u32(e + 4);
+        const int typeBytes = typeSize(entry.type);
+        if (typeBytes == 0)
+            continue; // as the tag readers skip them
+        if (count > size / static_cast<std::uint64_t>(typeBytes))
+            return ErrCorrupt;
+        entry.count = static_cast<std::uint32_t>(count);
+        const std::uint64_t bytes = count * static_cast<std::uint64_t>(typeBytes);
+        if (bytes <= order.offsetBytes()) {
+            entry.value.assign(value, value + bytes);
+        } else {
+            const std::uint64_t at = order.offset(value);
+            valueBytes += bytes;
+            if (at > size || bytes > size - at || valueBytes > kMaxPageAloneBytes)
+                return ErrCorrupt;
+            entry.value.resize(static_cast<std::size_t>(bytes));
+            if (!read(at, entry.value.size(), entry.value.data()))
+                return ErrCorrupt;
+        }
+        entries.push_back(std::move(entry));
+    }
+    PixelBlocks blocks;
+    if (const std::int16_t code = pixelBlocks(entries, order, size, blocks); code != kOk)
+        return code;
+
+    // The header, the directory, the values that do not fit their entries, then the pixel data.
+    const std::uint64_t directoryBytes =
+        order.countBytes() + order.entryBytes() * entries.size() + order.offsetBytes();
+    std::uint64_t at = order.headerBytes() + directoryBytes;
+    for (const Entry &e : entries)
+        if (e.value.size() > order.offsetBytes() && e.tag != blocks.offsetsTag)
+            at += (e.value.size() + 1) & ~std::uint64_t{1};
+    // The offsets entry's own values come last, before the blocks: its size depends on the type
+    // the new offsets need, which depends on where the blocks land (types only widen).
+    const auto outOfLine = [&](const Entry &e) {
+        return e.value.size() > order.offsetBytes() ? (e.value.size() + 1) & ~std::uint64_t{1} : 0;
+    };
+    Entry *offsets = nullptr;
+    for (Entry &e : entries)
+        if (e.tag == blocks.offsetsTag)
+            offsets = &e;
+    std::vector<std::uint64_t> placed;
+    std::uint64_t offsetsBytes = outOfLine(*offsets);
+    for (int round = 0; round < 4; ++round) {
+        placed.clear();
+        std::uint64_t blockAt = at + offsetsBytes;
+        for (const std::uint64_t length : blocks.length) {
+            placed.push_back(blockAt);
+            blockAt += length;
+        }
+        placeOffsets(*offsets, order, placed);
+        if (outOfLine(*offsets) == offsetsBytes)
+            break;
+        offsetsBytes = outOfLine(*offsets);
+    }
+    const std::uint64_t offsetsAt = at;
+    at += offsetsBytes;
+    const std::uint64_t total = placed.empty() ? at : placed.back() + blocks.length.back();
+    if (total > kMaxPageAloneBytes || (!order.wide && total > 0xFFFFFFFFull))
+        return ErrTooLarge;
+
+    try {
+        out.assign(static_cast<std::size_t>(total), 0);
+    } catch (const std::bad_alloc &) {
+        return ErrNoMemory;
+    }
+    std::uint8_t *p = out.data();
+    p[0] = p[1] = order.big ? 'M' : 'I';
+    order.put16(p + 2, order.wide ? 43 : 42);
+    if (order.wide) {
+        order.put16(p + 4, 8);
+        order.put16(p + 6, 0);
+    }
+    order.putOffset(p + 4 + (order.wide ? 4 : 0), order.headerBytes());
+    std::uint8_t *d = p + order.headerBytes();
+    if (order.wide)
+        order.put64(d, entries.size());
+    else
+        order.put16(d, static_cast<std::uint16_t>(entries.size()));
+    std::uint64_t valueAt = order.headerBytes() + directoryBytes;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry &e = entries[i];
+        std::uint8_t *slot = d + order.countBytes() + order.entryBytes() * i;
+        order.put16(slot, e.tag);
+        order.put16(slot + 2, e.type);
+        if (order.wide)
+            order.put64(slot + 4, e.count);
+        else
+            order.put32(slot + 4, e.count);
+        std::uint8_t *value = slot + 4 + order.offsetBytes();
+        if (e.value.size() <= order.offsetBytes()) {
+            if (!e.value.empty())
+                std::memcpy(value, e.value.data(), e.value.size());
+            continue;
+        }
+        const std::uint64_t to = &e == offsets ? offsetsAt : valueAt;
+        order.putOffset(value, to);
+        std::memcpy(p + to, e.value.data(), e.value.size());
+        if (&e != offsets)
+            valueAt += outOfLine(e);
+    }
+    // Blocks that follow each other in the file are read at once.
+    for (std::size_t i = 0; i < placed.size();) {
+        std::size_t j = i + 1;
+        std::uint64_t length = blocks.length[i];
+        while (j < placed.size() && blocks.at[j] == blocks.at[i] + length) {
+            length += blocks.length[j];
+            ++j;
+        }
+        if (length > 0 && !read(blocks.at[i], static_cast<std::size_t>(length), p + placed[i]))
+            return ErrCorrupt;
+        i = j;
+    }
+    return kOk;
+}
+
 } // namespace orva::imageio

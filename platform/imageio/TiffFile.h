@@ -12,6 +12,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <vector>
 
 namespace orva::imageio {
 
@@ -28,6 +29,22 @@ struct TiffTagValue {
 };
 
 int tiffPageCount(const Bytes &file);
+
+// One page of a TIFF file read without the rest of it. `read` reads length bytes at an offset of
+// the file (false when they are not all there). The file's directories are found once; any page is
+// then copied into a TIFF of its own: its directory, its values and its pixel data, every tag as the
+// file holds it (offsets to other directories are kept as numbers, not followed). A page this cannot
+// copy exactly (old-style JPEG, missing strip sizes, anything out of the file) answers an error, and
+// the caller reads the whole file instead.
+using TiffReadAt = std::function<bool(std::uint64_t at, std::size_t length, std::uint8_t *to)>;
+struct TiffDirectories {
+    std::vector<std::uint64_t> offsets; // one per page
+    bool bigEndian = false;
+    bool bigTiff = false;
+};
+std::int16_t tiffDirectories(const TiffReadAt &read, std::uint64_t size, TiffDirectories &directories);
+std::int16_t tiffPageAlone(const TiffReadAt &read, std::uint64_t size, const TiffDirectories &directories,
+                           int page, Bytes &out);
 // Appends when page equals the page count; insert and replace use the file's byte order. A page
 // is written in the form given (a compression code alone writes the picture as it is held).
 std::int16_t tiffInsertPage(Bytes &file, int page, const DibBlock &dib, const TiffForm &form,

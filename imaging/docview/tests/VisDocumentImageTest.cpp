@@ -1,6 +1,7 @@
 // The document viewer rendered offscreen: TIFF pages of every compression, files without resolution,
 // scale and gray copy, zoom, rotation and invert by their pixels, pages and tags, mouse modes,
-// clipboard, print to PDF (checked with pdftoppm), effects hand-over and the annotation engine.
+// clipboard, print to PDF (checked with pdftoppm), effects hand-over and the annotation engine;
+// pages of a file another program made, read one by one from the open file as it is now.
 #include "imaging/docview/VisDocumentImage.h"
 #include "common/FileWait.h"
 #include "common/testing/DeadShareWatch.h"
@@ -392,6 +393,45 @@ private slots:
         QString error;
         QVERIFY(!v.GoToPage(0, &error));
         QCOMPARE(error, QString("Input filename isn't valid"));
+    }
+
+    void pagesAreReadAloneAndFollowTheFile() {
+        const QString tiffcp = QStandardPaths::findExecutable(QStringLiteral("tiffcp"));
+        if (tiffcp.isEmpty()) {
+            QSKIP("tiffcp not installed");
+        }
+        const QString file = m_dir.filePath(QStringLiteral("paged.tif"));
+        const QString fax = tiff("fax.tif", {{formPage(100, 100, {0, 0, 10, 10}), COMPRESSION_CCITTFAX4}});
+        const QString colour = tiff("colour.tif", {{colourPage(100, 100, 30), COMPRESSION_LZW}});
+        const QString corner =
+            tiff("corner.tif", {{formPage(100, 100, {80, 80, 10, 10}), COMPRESSION_CCITTFAX4}});
+        QCOMPARE(QProcess::execute(tiffcp, {fax, colour, corner, file}), 0);
+        VisDocumentImage v;
+        v.resize(200, 200);
+        QVERIFY(v.LoadTiffPage(file, 0, 24, 100, S_Gray_Anti_256));
+        QCOMPARE(v.TiffPageCount(), 3);
+        QVERIFY(gray(shown(v, 5, 5)) < 64);
+        QCOMPARE(gray(shown(v, 50, 50)), 255);
+        QVERIFY(v.NextPage());
+        QVERIFY(v.NextPage());
+        QVERIFY(gray(shown(v, 85, 85)) < 64);
+        QCOMPARE(v.Info().FileSize, QFileInfo(file).size());
+        QCOMPARE(v.Info().PageCount, 3);
+
+        // Another program writes the file again while it is shown: the pages are the new file's.
+        const QString middle =
+            tiff("middle.tif", {{formPage(100, 100, {40, 40, 10, 10}), COMPRESSION_CCITTFAX4}});
+        const QString again = m_dir.filePath(QStringLiteral("again.tif"));
+        QCOMPARE(QProcess::execute(tiffcp, {middle, fax, again}), 0);
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(again, file));
+        QVERIFY(v.FirstPage());
+        QCOMPARE(v.TiffPageCount(), 2);
+        QVERIFY(gray(shown(v, 45, 45)) < 64);
+        QCOMPARE(gray(shown(v, 5, 5)), 255);
+        QCOMPARE(v.Info().FileSize, QFileInfo(file).size());
+        QVERIFY(v.LastPage());
+        QVERIFY(gray(shown(v, 5, 5)) < 64);
     }
 
     void pictureFilesByTheirOwnDepth() {

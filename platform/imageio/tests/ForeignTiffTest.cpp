@@ -247,3 +247,86 @@ TEST_F(ForeignTiff, BigTiffIsReadAndEdited) {
     EXPECT_EQ(tiffListTags(bytesOf(big), 0, tags), kOk);
     EXPECT_FALSE(tags.empty());
 }
+
+// Every page of a file that other programs made, read alone from the file kept open, is the page
+// the whole file gives: the same pixels, information and tags (only where the pixel data lies
+// differs), whatever the byte order, format, strips or tiles. A file written again while it is
+// open is read as it is now.
+TEST_F(ForeignTiff, APageReadAloneIsThePageOfTheFile) {
+    const QString gray8 =
+        make("convert", {made("form.png"), "-colorspace", "Gray", "-depth", "8", made("gray8.tif")});
+    const QString rgb = make("convert", {made("form.png"), "-compress", "lzw", made("rgb.tif")});
+    const QString strips = make("tiffcp", {"-r", "4", "-c", "lzw:2", gray8, made("strips.tif")});
+    const QString tiled =
+        make("tiffcp", {"-t", "-w", "16", "-l", "16", "-c", "g4", made("g4.tif"), made("tiled.tif")});
+    const QString mixed = make("tiffcp", {made("g4.tif"), strips, tiled, rgb, made("mixed.tif")});
+    const QString bigEndian = make("tiffcp", {"-B", mixed, made("big-endian.tif")});
+    const QString bigTiff = make("tiffcp", {"-8", mixed, made("bigtiff.tif")});
+    const auto tagsOf = [](const QString &file, int page) {
+        std::vector<TiffTagValue> tags;
+        EXPECT_EQ(lib::returntags(file, page,
+                                  [&](const TiffTagValue &t) {
+                                      if (t.tag != 273 && t.tag != 324)
+                                          tags.push_back(t);
+                                      return true;
+                                  }),
+                  kOk);
+        return tags;
+    };
+    for (const QString &file : {mixed, bigEndian, bigTiff}) {
+        SCOPED_TRACE(file.toStdString());
+        lib::TiffPageFile open(file);
+        for (int page = 0; page < 4; ++page) {
+            SCOPED_TRACE(page);
+            lib::PageRead alone;
+            ASSERT_EQ(open.read(page, alone), kOk);
+            EXPECT_EQ(alone.pageCount, 4);
+            EXPECT_EQ(alone.fileSize, QFileInfo(file).size());
+            EXPECT_LT(alone.alone->size(), static_cast<std::size_t>(alone.fileSize));
+            TiffPageInfo whole, ahead;
+            ASSERT_EQ(lib::getinfo(file, page, whole), 0);
+            const DibBlock wholePage = read(file, page);
+            const std::vector<TiffTagValue> wholeTags = tagsOf(file, page);
+            const lib::PageAhead scope(file, alone);
+            ASSERT_EQ(lib::getinfo(file, page, ahead), 0);
+            EXPECT_EQ(ahead.pages, whole.pages);
+            EXPECT_EQ(ahead.bitsPerPixel, whole.bitsPerPixel);
+            EXPECT_EQ(ahead.compression, whole.compression);
+            EXPECT_TRUE(samePixels(read(file, page), wholePage));
+            const std::vector<TiffTagValue> aheadTags = tagsOf(file, page);
+            ASSERT_EQ(aheadTags.size(), wholeTags.size());
+            for (std::size_t i = 0; i < aheadTags.size(); ++i) {
+                EXPECT_EQ(aheadTags[i].tag, wholeTags[i].tag);
+                EXPECT_EQ(aheadTags[i].type, wholeTags[i].type);
+                EXPECT_EQ(aheadTags[i].count, wholeTags[i].count);
+                EXPECT_EQ(aheadTags[i].number, wholeTags[i].number) << aheadTags[i].tag;
+                EXPECT_EQ(aheadTags[i].text, wholeTags[i].text);
+            }
+        }
+        lib::PageRead none;
+        EXPECT_EQ(open.read(4, none), ErrPage);
+    }
+
+    // Another program writes the file again while it is open: the pages are the new file's.
+    const QString shown = made("shown.tif");
+    QFile::copy(mixed, shown);
+    lib::TiffPageFile open(shown);
+    lib::PageRead before;
+    ASSERT_EQ(open.read(3, before), kOk);
+    QFile::remove(shown);
+    make("tiffcp", {rgb, made("g4.tif"), shown});
+    lib::PageRead after;
+    ASSERT_EQ(open.read(1, after), kOk);
+    EXPECT_EQ(after.pageCount, 2);
+    {
+        const lib::PageAhead scope(shown, after);
+        EXPECT_TRUE(samePixels(read(shown, 1), read(made("g4.tif"))));
+    }
+    EXPECT_EQ(open.read(3, after), ErrPage);
+
+    // What is no TIFF is not read alone: the caller reads the whole file and says why.
+    lib::TiffPageFile png(made("form.png"));
+    EXPECT_NE(png.read(0, after), kOk);
+    lib::TiffPageFile missing(made("missing.tif"));
+    EXPECT_NE(missing.read(0, after), kOk);
+}
