@@ -26,6 +26,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include <functional>
@@ -653,6 +654,32 @@ private slots:
             }
         }
         QCOMPARE(errors(s).size(), 4);
+
+        // The requests on whole windows: the menu tree loaded into the forms window, type 9 refused,
+        // winpick.explorer answered, the main window disabled and enabled again by the host, the forms
+        // window hidden and shown.
+        typeAtTerminal(s, "U");
+        auto *tree = qobject_cast<QTreeWidget *>(hostObject("TreeView1"));
+        QVERIFY(tree);
+        QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), 2, 10000);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QString("Laboratory"));
+        QCOMPARE(tree->topLevelItem(0)->child(0)->childCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->child(0)->child(1)->text(0), QString("Resections"));
+        typeAtTerminal(s, "V");
+        QVERIFY(QTest::qWaitFor([&] { return errors(s).join('/').contains("E003"); }, 10000));
+        typeAtTerminal(s, "W");
+        QVERIFY(QTest::qWaitFor([&] { return errors(s).contains("winpick.explorer|99||OK|"); }, 10000));
+        typeAtTerminal(s, "X");
+        QTRY_VERIFY_WITH_TIMEOUT(!s.form->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.form->isEnabled(), 10000);
+        QWidget *forms = hostObject("WinpickFrm");
+        QVERIFY(forms);
+        typeAtTerminal(s, "Y");
+        QTRY_VERIFY_WITH_TIMEOUT(!forms->isVisible(), 10000);
+        typeAtTerminal(s, "Y");
+        QTRY_VERIFY_WITH_TIMEOUT(forms->isVisible(), 10000);
+        QCOMPARE(errors(s).mid(4), QStringList({"Command Parser|99||E003 - Request Type \"9\" is unknown.|",
+                                                "winpick.explorer|99||OK|"}));
         typeAtTerminal(s, "0");
         QVERIFY(showsMenu(s, "REQUEST:"));
         s.form->CloseSpeedClick();

@@ -1152,7 +1152,11 @@ FORM_OBJECTS = [
 FORM_REQUESTS = [
     "1 update  2 query  3 move  4 clear  5 hide/show  6 disable/enable  7 focus",
     "8 rename  9 destroy  + build the form again  0 back to the menu (the form goes)",
+    "U menu tree  V type 9  W winpick.explorer  X main window off 2s  Y forms window",
 ]
+# The menu tree the host loads into the forms window (request type 8): a tab per level.
+MENU_TREE = ["Laboratory", "\tHistology", "\t\tBiopsies", "\t\tResections", "\tCytology", "Reports"]
+MAIN_WINDOW_DISABLED_SECONDS = 2
 RICH_TEXT = r"{\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\b Rich\b0  text from the host\par second paragraph\par}"
 
 
@@ -1236,7 +1240,28 @@ class HostFormRequests(ResultEntry):
         self.show("<- " + describe(frame))
         return True
 
+    def window_request(self, key):
+        """The requests on whole windows rather than on an object of the form."""
+        if key == "U":
+            self.send(["tree", "8"] + MENU_TREE, "load the menu tree into the forms window")
+            self.send(definition("WINPICKFORM", "5.0"), "show the forms window")
+        elif key == "V":
+            self.send(definition("ws1", "9"), "request type 9")
+        elif key == "W":
+            self.send(definition("winpick.explorer", "5.0"), "control winpick.explorer")
+        elif key == "X":
+            self.send(definition("ORVAMAINFORM", "5.3"), "disable the main window")
+            time.sleep(MAIN_WINDOW_DISABLED_SECONDS)
+            self.send(definition("WINPICKFORMCONTAINER", "5.2"), "enable the main window")
+        elif key == "Y":
+            hide = self.toggle("forms window hidden")
+            self.send(definition("WINPICKFORM", "5.1" if hide else "5.0"),
+                      "hide the forms window" if hide else "show the forms window")
+
     def on_key(self, key):
+        if key in "UVWXY":
+            self.window_request(key)
+            return
         if key in self.names:
             self.selected = key
             self.prompt()
