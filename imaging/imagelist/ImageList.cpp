@@ -130,7 +130,8 @@ QList<TListedFile> ListRequestFilesBounded(const QString &localFolder, const QBy
         QList<TListedFile> files;
         int leftOut = 0;
     };
-    const std::optional<Listing> listing = FileWait::Bounded(
+    // Watched: the window keeps turning meanwhile, and a folder that does not answer is told once.
+    const std::optional<Listing> listing = FileWait::Watched(
         localFolder,
         [localFolder, request] {
             Listing l;
@@ -139,7 +140,6 @@ QList<TListedFile> ListRequestFilesBounded(const QString &localFolder, const QBy
         },
         timeoutMs);
     if (!listing) {
-        FileWait::TraceNoAnswer(QStringLiteral("image folder"), localFolder);
         return {};
     }
     if (leftOut) {

@@ -65,8 +65,9 @@ bool BelongsToRequest(const QString &fileName, const QByteArray &request);
 // another request. An unreadable or missing folder gives nothing.
 QList<TListedFile> ListRequestFiles(const QString &localFolder, const QByteArray &request,
                                     int *leftOut = nullptr);
-// The same in a worker with a bound on the wait: a folder that does not answer in time lists as
-// nothing (and is traced), so that a dead share cannot hang the window.
+// The same in a worker under the watched wait: the window keeps turning, and a folder that does
+// not answer in time (or whose wait the user gives up with Escape) lists as nothing, the user told
+// once, so that a dead share cannot hang the window.
 QList<TListedFile> ListRequestFilesBounded(const QString &localFolder, const QByteArray &request,
                                            int timeoutMs, int *leftOut = nullptr);
 

@@ -4,6 +4,7 @@
 #include "imaging/detached/TDetachedImageForm.h"
 #include "common/FileWait.h"
 #include "common/LocalPath.h"
+#include "common/testing/DeadShare.h"
 #include "common/testing/DeadShareWatch.h"
 #include "common/testing/HungFile.h"
 #include "imaging/core/DLL96V1.h"
@@ -25,6 +26,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -667,6 +669,55 @@ private slots:
         QVERIFY(v->HasImage());
         QCOMPARE(f.Panel(0)->text(), QString("Page 1 of 2"));
         m_host.tools = false;
+    }
+
+    // The image folders of a request on a share that stops answering: the window keeps turning
+    // through the one deadline, the user is told once, the next source still serves its files, a
+    // second request on the dead share fails at once without a second notice, and once the share
+    // answers its files are listed as ever.
+    void imageFoldersOnADeadShare() {
+        DeadShare share;
+        if (!share.up()) {
+            QSKIP(qPrintable(share.reason()));
+        }
+        QDir().mkpath(share.behind("4567"));
+        QVERIFY(colourPage(90, 60, 5).save(share.behind("4567/45670001~A01.png")));
+        QVERIFY(colourPage(90, 60, 5).save(share.behind("4567/45670002~A01.png")));
+        const ImageList::TImageListSettings before = m_host.settings;
+        m_host.settings.ImageSources = {share.path(""), m_alternate};
+        m_host.settings.TimeoutMs = 800;
+        TDetachedImageForm f(m_host);
+        f.resize(800, 500);
+        f.show();
+        {
+            DeadShareWatch watch;
+            QVERIFY(share.hold("all"));
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(f.LoadRequestImages("45670001"));
+            const qint64 first = clock.elapsed();
+            QVERIFY2(first >= 700 && first < 5000, QByteArray::number(first));
+            QVERIFY2(watch.keptTurning(), QByteArray::number(watch.ticks));
+            // The next source answers: its file is listed and shown.
+            QCOMPARE(items(f), QStringList{"45670001"});
+            QVERIFY(f.VisDocumentImage1()->HasImage());
+            QCOMPARE(m_host.sourcesUsed.last(), m_alternate);
+            clock.restart();
+            QVERIFY(f.LoadRequestImages("45670002"));
+            QVERIFY2(clock.elapsed() < 300, QByteArray::number(clock.elapsed()));
+            QCOMPARE(f.Items().size(), 1);
+            QVERIFY(f.Items()[0].File.endsWith("noimage.png"));
+            QCOMPARE(watch.messages.shown.size(), 1);
+            QVERIFY(watch.messages.shown[0].contains("4567"));
+            QVERIFY(!share.overdue());
+            QVERIFY(share.release());
+            QTRY_VERIFY(!FileWait::detail::StillAbandoned(FileWait::ShareOf(share.path("4567"))));
+        }
+        QVERIFY(f.LoadRequestImages("45670002"));
+        QCOMPARE(items(f), QStringList{"45670002"});
+        QCOMPARE(m_host.sourcesUsed.last(), share.path(""));
+        QVERIFY(f.VisDocumentImage1()->HasImage());
+        m_host.settings = before;
     }
 
     // Delete, Update and Pack on a picture that is no TIFF say so, and leave the file alone.
