@@ -1,6 +1,9 @@
 // Creation by object type: every type with all its fields, with fields missing and with malformed
 // fields; the error texts; the mended faults (overlapping fields, names, parents, dangling
 // references, host-named files).
+#include "common/FileWait.h"
+#include "common/testing/DeadShare.h"
+#include "common/testing/DeadShareWatch.h"
 #include "hostforms/forms/AlignLayout.h"
 #include "hostforms/forms/HostFiles.h"
 #include "hostforms/forms/TBevel.h"
@@ -16,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -565,6 +569,73 @@ TEST(Create, HostNamedFiles) {
             c.check(f.find("ws.o"));
         }
     }
+    HostFiles::setPolicy({});
+}
+
+// Memo files and pictures the host names on a share that stops answering: the window keeps turning
+// through the one deadline, the user is told once, the host hears that the file did not answer, what
+// the user typed stays, and a later file on the same share fails at once until the share answers.
+TEST(Create, HostNamedFilesOnADeadShare) {
+    DeadShare share;
+    if (!share.up()) {
+        GTEST_SKIP() << share.reason().toStdString();
+    }
+    {
+        QFile memo(share.behind("memo.txt"));
+        ASSERT_TRUE(memo.open(QIODevice::WriteOnly));
+        memo.write("from the share\n");
+    }
+    QImage red(8, 6, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(share.behind("pic.png")));
+    const QByteArray memoPath = share.path("memo.txt").toLocal8Bit();
+    const QByteArray picPath = share.path("pic.png").toLocal8Bit();
+    HostFiles::Policy p;
+    p.WaitMs = 800;
+    HostFiles::setPolicy(p);
+
+    Forms f;
+    f.run(create("memo", 4, {{17, "typed"}}, 17));
+    f.run(create("img", 8, {}));
+    auto *memo = as<QPlainTextEdit>(f.find("ws.memo"));
+    ASSERT_NE(memo, nullptr);
+    memo->setPlainText("the user's words");
+    f.link.sends.clear();
+    {
+        DeadShareWatch watch;
+        ASSERT_TRUE(share.hold("all"));
+        QElapsedTimer clock;
+        clock.start();
+        f.run(on("ws.memo", "6", {{17, memoPath}}, 17));
+        const qint64 first = clock.elapsed();
+        EXPECT_GE(first, 700);
+        EXPECT_LT(first, 5000);
+        EXPECT_TRUE(watch.keptTurning()) << watch.ticks;
+        clock.restart();
+        f.run(on("ws.img", "6", {{17, picPath}}, 17));
+        EXPECT_LT(clock.elapsed(), 300);
+        ASSERT_EQ(watch.messages.shown.size(), 1);
+        EXPECT_TRUE(watch.messages.shown[0].contains("memo.txt"));
+        EXPECT_EQ(f.link.messages(), QList<QByteArray>{"memo" + S + "99" + S + "wsev" + S + "File " +
+                                                       memoPath + " did not answer." + S});
+        EXPECT_EQ(memo->toPlainText(), "the user's words");
+        EXPECT_TRUE(as<TPickImage>(f.find("ws.img"))->picture().isNull());
+        EXPECT_FALSE(share.overdue());
+        ASSERT_TRUE(share.release());
+        QElapsedTimer back;
+        back.start();
+        while (FileWait::detail::StillAbandoned(FileWait::ShareOf(share.path("memo.txt"))) &&
+               back.elapsed() < 5000) {
+            QTest::qWait(10);
+        }
+    }
+    // The share answers again: both load as ever.
+    f.link.sends.clear();
+    f.run(on("ws.memo", "6", {{17, memoPath}}, 17));
+    f.run(on("ws.img", "6", {{17, picPath}}, 17));
+    EXPECT_TRUE(f.link.sends.isEmpty());
+    EXPECT_EQ(memo->toPlainText(), "from the share\n");
+    EXPECT_EQ(as<TPickImage>(f.find("ws.img"))->picture().size(), QSize(8, 6));
     HostFiles::setPolicy({});
 }
 
