@@ -452,7 +452,7 @@ bool TWPForm::LoadReport() {
         bodyLoaded = result != 0;
         // A procedure without a template starts empty; one whose template is there but cannot be
         // read (a Word document, say) would otherwise start empty too without the user knowing why.
-        if (!bodyLoaded && QFileInfo(path).size() > 0)
+        if (!bodyLoaded && (m_lastFound == Found::Present || m_lastFound == Found::NoAnswer))
             m_messages.warning(QStringLiteral("Template Error"), m_lastError);
         templateUsed = true;
     }
@@ -529,16 +529,24 @@ void TWPForm::loadLetterhead() {
         copyPage();
         return;
     }
+    // The letterhead's own share did not answer: its fallbacks there fail at once, and the user was
+    // told once already when it had not answered before.
+    bool told = m_lastFound == Found::ToldBefore;
     for (const char *fallback : {"tmpl_default", "lh_default"}) {
-        const QString path = templatePath(fallback, ".doc");
-        if (!QFile::exists(path))
-            continue;
-        if (loadDocument(path, LoadReplacing, false, FormatLetterhead) > 0) {
+        if (m_lastFound == Found::NoAnswer || m_lastFound == Found::ToldBefore)
+            break;
+        const QString why = m_lastError;
+        if (loadDocument(templatePath(fallback, ".doc"), LoadReplacing, false, FormatLetterhead) > 0) {
             copyPage();
             return;
         }
-        break;
+        told = m_lastFound == Found::ToldBefore;
+        if (m_lastFound != Found::Missing)
+            break;
+        m_lastError = why;
     }
+    if (told)
+        return;
     if (m_reportRecord.IndexOfName("DONTRETURNBINARY") < 0 || value("DONTRETURNBINARY").isEmpty())
         m_messages.warning(
             QStringLiteral("Letterhead Error"),
@@ -546,39 +554,79 @@ void TWPForm::loadLetterhead() {
                 m_lastError);
 }
 
+// The bytes to load for a letterhead or template, with the file they came from.
+struct TWPForm::ReadDocument {
+    QString file;
+    QByteArray bytes;
+};
+
 int TWPForm::loadDocument(const QString &path, int position, bool insert, int format) {
-    const QString file = convertedIfWord(path);
-    return file.isEmpty() ? 0 : m_resultBox->LoadDocument(file, position, insert, format);
+    const std::optional<ReadDocument> read = readForLoad(path);
+    return read ? m_resultBox->LoadDocumentData(read->file, read->bytes, position, insert, format) : 0;
 }
 
-// The file to load for `path`: itself, or the converted copy of a Word document, kept beside the
-// work files. Both the look at the document and its conversion run in a worker while the window
-// keeps answering; empty, with m_lastError saying why, when the document cannot be loaded. The
-// caller's failure is the user's one notice.
-QString TWPForm::convertedIfWord(const QString &path) {
+// The file to load for `path` (itself, or the converted copy of a Word document, kept beside the
+// work files) and its bytes. The look at the document, its conversion and the read all run in a
+// worker while the window keeps answering; nothing, with m_lastError saying why, when the document
+// cannot be loaded. The caller's failure is the user's one notice.
+std::optional<TWPForm::ReadDocument> TWPForm::readForLoad(const QString &path) {
     using namespace orva::richtext;
+    struct Read {
+        WordLoad load;
+        qint64 size = -1; // of `path`; -1 when there is none
+        QByteArray bytes;
+    };
+    // The file to load, read in the worker that found it.
+    auto readLoad = [](Read r) {
+        if (r.load.state != WordLoad::Load)
+            return r;
+        if (std::optional<QByteArray> bytes = TWpTextControl::ReadDocumentFile(r.load.file, &r.load.error))
+            r.bytes = std::move(*bytes);
+        else
+            r.load.state = WordLoad::Failed;
+        return r;
+    };
     const QString folder = QDir(local(m_folders.ResultDirectory)).filePath(QStringLiteral("converted"));
+    const bool toldBefore = FileWait::detail::Told(FileWait::ShareOf(path));
     FileWait::Outcome how = FileWait::Outcome::Answered;
-    std::optional<WordLoad> load = FileWait::Watched(
-        path, [path, folder] { return lookUpWordDocument(path, folder); }, FileWait::kDefaultMs, &how, false);
-    if (load && load->state == WordLoad::Convert) {
-        const QString copy = load->file;
+    std::optional<Read> read = FileWait::Watched(
+        path,
+        [path, folder, readLoad] {
+            Read r;
+            const QFileInfo info(path);
+            r.size = info.exists() ? info.size() : -1;
+            r.load = lookUpWordDocument(path, folder);
+            return readLoad(std::move(r));
+        },
+        m_documentWaitMs, &how, false);
+    if (read && read->load.state == WordLoad::Convert) {
+        const QString copy = read->load.file;
         const int ms = m_conversionWaitMs;
+        const qint64 size = read->size;
         // The worker stops LibreOffice at its own deadline; the window waits a little longer for that.
-        load = FileWait::Watched(
-            path, [path, copy, ms] { return convertWordDocument(path, copy, ms); }, ms + 5000, &how, false);
+        read = FileWait::Watched(
+            path,
+            [path, copy, ms, size, readLoad] {
+                Read r;
+                r.size = size;
+                r.load = convertWordDocument(path, copy, ms);
+                return readLoad(std::move(r));
+            },
+            ms + 5000, &how, false);
     }
-    if (!load) {
+    if (!read) {
+        m_lastFound = toldBefore ? Found::ToldBefore : Found::NoAnswer;
         m_lastError = how == FileWait::Outcome::Cancelled
                           ? QStringLiteral("The wait for \"%1\" was given up.").arg(path)
                           : QStringLiteral("The file \"%1\" did not answer in time.").arg(path);
-        return {};
+        return std::nullopt;
     }
-    if (load->state == WordLoad::Failed) {
-        m_lastError = load->error;
-        return {};
+    m_lastFound = read->size < 0 ? Found::Missing : read->size == 0 ? Found::Empty : Found::Present;
+    if (read->load.state == WordLoad::Failed) {
+        m_lastError = read->load.error;
+        return std::nullopt;
     }
-    return load->file;
+    return ReadDocument{read->load.file, std::move(read->bytes)};
 }
 
 int TWPForm::scanStoredPictures(const QString &file) {

@@ -189,6 +189,8 @@ public:
     void SetPictureWaitMs(int ms) { m_pictureWaitMs = ms; }
     // How long LibreOffice may take to convert a letterhead or template kept as a Word document.
     void SetConversionWaitMs(int ms) { m_conversionWaitMs = ms; }
+    // How long a letterhead or template is waited for before its share counts as not answering.
+    void SetDocumentWaitMs(int ms) { m_documentWaitMs = ms; }
 
     // Calls out to what the editor does not own, each installed in its one place here.
     using PrintJobFactory = std::function<std::unique_ptr<QPagedPaintDevice>(int page)>;
@@ -272,9 +274,11 @@ private:
     bool decodeStoredDocument();
     void loadLetterhead();
     // Loads a letterhead or template into the control; one kept as a Word document is converted
-    // first (or its converted copy read). 0 when it did not load, m_lastError saying why.
+    // first (or its converted copy read). 0 when it did not load, m_lastError saying why and
+    // m_lastFound what was found at `path`.
     int loadDocument(const QString &path, int position, bool insert, int format);
-    QString convertedIfWord(const QString &path);
+    struct ReadDocument;
+    std::optional<ReadDocument> readForLoad(const QString &path);
     int scanStoredPictures(const QString &file);
     void fillPatientStrip();
     void placePictures();
@@ -326,6 +330,7 @@ private:
     int m_lookupRoundMs = 100;
     int m_pictureWaitMs = FileWait::kDefaultMs;
     int m_conversionWaitMs = 60000;
+    int m_documentWaitMs = FileWait::kDefaultMs;
     PrintJobFactory m_newPrintJob;
     std::function<void(TSpellForm *)> m_showSpellForm;
     std::function<bool(int part)> m_mergeFields;
@@ -358,6 +363,11 @@ private:
     HostSendQueue *m_queue;
     UserMessages &m_messages;
     QString m_lastError;
+    // What the last loadDocument found at its path: no file, an empty one, one with content, one
+    // that did not answer (or whose wait was given up), or one on a share that had not answered
+    // since the user was told.
+    enum class Found { Missing, Empty, Present, NoAnswer, ToldBefore };
+    Found m_lastFound = Found::Missing;
     // The tool buttons of m_save1 and m_saveAs1 (object names "ToolButton14" and "saveasbutton") and
     // the abbreviation list shown beside the document ("abrevlistbox").
     QToolButton *m_saveButton = nullptr;

@@ -1127,15 +1127,30 @@ void TWpTextControl::ClearDocument() {
     m_editor->viewport()->update();
 }
 
-int TWpTextControl::LoadDocument(const QString &file, int position, bool insert, int format) {
-    (void)position;
-    (void)format; // both of the editor's formats are RTF; the content says which it is
+std::optional<QByteArray> TWpTextControl::ReadDocumentFile(const QString &file, QString *error) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        emit OnError(QStringLiteral("The file \"%1\" could not be opened: %2").arg(file, f.errorString()));
+        if (error)
+            *error = QStringLiteral("The file \"%1\" could not be opened: %2").arg(file, f.errorString());
+        return std::nullopt;
+    }
+    return f.readAll();
+}
+
+int TWpTextControl::LoadDocument(const QString &file, int position, bool insert, int format) {
+    QString error;
+    const std::optional<QByteArray> bytes = ReadDocumentFile(file, &error);
+    if (!bytes) {
+        emit OnError(error);
         return 0;
     }
-    const QByteArray bytes = f.readAll();
+    return LoadDocumentData(file, *bytes, position, insert, format);
+}
+
+int TWpTextControl::LoadDocumentData(const QString &file, const QByteArray &bytes, int position, bool insert,
+                                     int format) {
+    (void)position;
+    (void)format; // both of the editor's formats are RTF; the content says which it is
     if (bytes.isEmpty()) {
         emit OnError(QStringLiteral("The file \"%1\" is empty.").arg(file));
         return 0;

@@ -13,6 +13,8 @@
 #include <QTextTable>
 #include <QWidget>
 
+#include <optional>
+
 class QGraphicsProxyWidget;
 class QGraphicsScene;
 class QGraphicsView;
@@ -242,6 +244,12 @@ public:
     // Documents.
     void ClearDocument();
     int LoadDocument(const QString &file, int position, bool insert, int format);
+    // The same with the file's bytes read already (in a worker, for a file that may sit on a share);
+    // `file` names it in messages.
+    int LoadDocumentData(const QString &file, const QByteArray &bytes, int position, bool insert, int format);
+    // The whole of `file`, or nothing with `error` saying why in the load's words; touches nothing
+    // of a control, so that a worker may call it.
+    static std::optional<QByteArray> ReadDocumentFile(const QString &file, QString *error);
     // Writes the whole document, or with `selectionOnly` just the selection (a formatted entry).
     bool SaveDocument(const QString &file, int position, bool selectionOnly, int format);
     // What the loads since the document was last replaced or cleared could not keep: pictures and

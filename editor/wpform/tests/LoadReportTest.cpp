@@ -1,5 +1,6 @@
 // Report messages loaded into the editor: letterhead and its fallbacks, host markup, a stored
 // document with pictures, a template, picture boxes, the patient strip and the abbreviation list.
+#include "common/testing/DeadShare.h"
 #include "common/testing/DeadShareWatch.h"
 #include "common/testing/FailingDisk.h"
 #include "common/testing/FakeHostLink.h"
@@ -14,6 +15,7 @@
 #include "platform/richtext/tests/ForeignFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -452,6 +454,60 @@ private slots:
         const pid_t pid = pid_t(readFile(pidFile).trimmed().toInt(&ok));
         QVERIFY(ok && pid > 0);
         QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0, 10000);
+    }
+
+    // Letterheads and templates on a share that stops answering: the window keeps turning through
+    // the one deadline, the user is told once (the letterhead's warning; the template on the same
+    // share fails at once), the report's text still loads, and once the share answers both load.
+    void letterheadAndTemplateOnADeadShare() {
+        DeadShare share;
+        if (!share.up())
+            QSKIP(qPrintable(share.reason()));
+        QDir().mkpath(share.behind("templates"));
+        writeFile(share.behind("templates/LH1.doc"), readFile(m_dir.filePath("templates/LH1.doc")));
+        writeFile(share.behind("templates/P1.tpl"), readFile(m_dir.filePath("templates/P1.tpl")));
+        EditorFolders folders = testFolders(m_dir);
+        folders.TemplateDirectory = share.path("templates") + "/";
+        RecordingMessages shown;
+        TWPForm form(folders, nullptr, shown);
+        form.SetDocumentWaitMs(800);
+        {
+            DeadShareWatch watch;
+            QVERIFY(share.hold("all"));
+            form.SetReceivedReportText("KX_TEMPLATE~LH1^KX_REQCODE~R5^KX_PROCCODE~P1^KX_PATCODE~9");
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(form.LoadReport());
+            const qint64 took = clock.elapsed();
+            QVERIFY2(took >= 700 && took < 5000, QByteArray::number(took));
+            QVERIFY2(watch.keptTurning(), QByteArray::number(watch.ticks));
+            QVERIFY(watch.sawBusy);
+            QCOMPARE(shown.shown.size(), 1);
+            QVERIFY2(shown.shown[0].startsWith("Letterhead Error|") &&
+                         shown.shown[0].contains("did not answer"),
+                     qPrintable(shown.shown[0]));
+            QVERIFY(watch.messages.shown.isEmpty());
+            // The report's own text does not wait for the share.
+            shown.shown.clear();
+            form.SetReceivedReportText(
+                "KX_TEMPLATE~LH1^KX_REQCODE~R5^KX_PROCCODE~P1^KX_PATCODE~9^KX_RESULTTEXT~Kept body");
+            clock.restart();
+            QVERIFY(form.LoadReport());
+            QVERIFY2(clock.elapsed() < 500, QByteArray::number(clock.elapsed()));
+            QCOMPARE(shown.shown, QStringList());
+            QCOMPARE(TWpDocument::plainText(form.ResultBox()->document().main()),
+                     QStringLiteral("Kept body"));
+            QVERIFY(!share.overdue());
+            QVERIFY(share.release());
+            QTRY_VERIFY(!FileWait::detail::StillAbandoned(FileWait::ShareOf(share.path("templates"))));
+        }
+        form.SetReceivedReportText("KX_TEMPLATE~LH1^KX_REQCODE~R5^KX_PROCCODE~P1^KX_PATCODE~9");
+        QVERIFY(form.LoadReport());
+        QCOMPARE(shown.shown, QStringList());
+        QCOMPARE(form.ResultBox()->document().header()->toPlainText(),
+                 QStringLiteral("Pathology Department"));
+        QCOMPARE(TWpDocument::plainText(form.ResultBox()->document().main()),
+                 QStringLiteral("Macroscopy: \rMicroscopy:"));
     }
 
     void recoverLastLoadsTheRecoveryCopy() {
