@@ -751,16 +751,32 @@ bool TwpAudioForm::ensureRecordingFile(QStringList &made) {
             return false;
         return recordInNewFile();
     }
-    if (readable && !isStandardFormat(m_audioFileName)) {
+    const TAudioFileRef ref = m_task.AudioFile();
+    const bool shared = ref.kind == TAudioFileRef::Kind::Shared && m_audioFileName == ref.path;
+    // The host's file may sit on a share: what it holds is read in a worker while the window turns.
+    const QString host = m_audioFileName;
+    const std::optional<bool> standard =
+        readable ? FileWait::Watched(
+                       host, [host] { return isStandardFormat(host); }, ShareWaitMs)
+                 : false;
+    if (!standard)
+        return false;
+    if (readable && !*standard) {
         // Recording works on the dictation format only: the host's audio is converted once into a
-        // work file, which is then recorded over and sent; the host's own file stays as it came.
+        // work file, which is then recorded over and sent; the host's own file stays as it came. A
+        // shared file is converted from a copy in the work folder, read in a worker.
+        const std::optional<QString> source = shared ? copySharedAudio(host, caption, made) : host;
+        if (!source)
+            return false;
         const QString target = newWorkFile(caption);
         if (target.isEmpty())
             return false;
         made << target;
-        if (!convertToStandard(m_audioFileName, target, caption,
+        if (!convertToStandard(*source, target, caption,
                                QStringLiteral("The audio file could not be converted for recording:\r\n")))
             return false;
+        if (*source != host)
+            QFile::remove(*source);
         if (!m_player->OpenFile(QString(), &why))
             return failed(why);
         m_audioFileName = target;
@@ -768,17 +784,12 @@ bool TwpAudioForm::ensureRecordingFile(QStringList &made) {
     }
     if (!open.isEmpty())
         return true;
-    const TAudioFileRef ref = m_task.AudioFile();
-    if (ref.kind == TAudioFileRef::Kind::Shared && m_audioFileName == ref.path) {
+    if (shared) {
         // A shared file is only read: the recording goes to a copy in the work folder.
-        const QString copy = newWorkFile(caption);
-        if (copy.isEmpty())
+        const std::optional<QString> copy = copySharedAudio(host, caption, made);
+        if (!copy)
             return false;
-        made << copy;
-        QFile source(ref.path);
-        if (source.open(QIODevice::ReadOnly) && !PrivateFile::save(copy, source.readAll(), &why))
-            return failed(AudioText::NotWritten(copy, why));
-        m_audioFileName = copy;
+        m_audioFileName = *copy;
     }
     // Audio the host sent is recorded over, never replaced by an empty file.
     if (readable)
@@ -797,6 +808,32 @@ bool TwpAudioForm::ensureRecordingFile(QStringList &made) {
         }
     }
     return m_player->CreateRecordingFile(m_audioFileName, &why) || failed(why);
+}
+
+std::optional<QString> TwpAudioForm::copySharedAudio(const QString &source, const QString &caption,
+                                                     QStringList &made) {
+    // Read in a worker: the window keeps turning, and a share that does not answer is told once.
+    const std::optional<std::optional<QByteArray>> read = FileWait::Watched(
+        source,
+        [source]() -> std::optional<QByteArray> {
+            QFile f(source);
+            if (!f.open(QIODevice::ReadOnly))
+                return std::nullopt;
+            return f.readAll();
+        },
+        ShareWaitMs);
+    if (!read)
+        return std::nullopt;
+    const QString copy = newWorkFile(caption);
+    if (copy.isEmpty())
+        return std::nullopt;
+    made << copy;
+    // A file that is not there yet leaves the copy to the new recording.
+    if (QString why; *read && !PrivateFile::save(copy, **read, &why)) {
+        failed(AudioText::NotWritten(copy, why));
+        return std::nullopt;
+    }
+    return copy;
 }
 
 void TwpAudioForm::btnRecordClick() {

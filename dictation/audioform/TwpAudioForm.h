@@ -160,6 +160,9 @@ private:
     bool importFile(const QString &chosen, QString &target);
     // Converts `source` into the dictation format at `target`, with the progress panel; false (the
     // user told, under `caption`) when it cannot.
+    // The host's audio on a share copied into a new work file (added to `made`): its path, or
+    // nothing when the share did not answer or the copy could not be made (the user told).
+    std::optional<QString> copySharedAudio(const QString &source, const QString &caption, QStringList &made);
     bool convertToStandard(const QString &source, const QString &target, const QString &caption,
                            const QString &failure);
     // A new AudioData work file, made empty and exclusively; empty (the user told under `caption`)

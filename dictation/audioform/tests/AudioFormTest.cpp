@@ -3,6 +3,10 @@
 // player failures told to the user instead of escaping.
 #include "dictation/audioform/TwpAudioForm.h"
 
+#include "common/FileWait.h"
+#include "common/LocalPath.h"
+#include "common/testing/DeadShare.h"
+#include "common/testing/DeadShareWatch.h"
 #include "common/testing/RecordingMessages.h"
 #include "dictation/hid/TUsbHidDevice.h"
 #include "dictation/playback/TPlayback.h"
@@ -15,6 +19,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -426,6 +431,62 @@ TEST_F(HostAudioFormTest, RecordConvertsTheHostAudioOnceAndRecordsOverTheCopy) {
     click("btnRecord");
     EXPECT_EQ(form.AudioFileName(), converted) << "converted once";
     EXPECT_TRUE(devices.input->active());
+}
+
+// Record on host audio kept on a share that stops answering: the window keeps turning through the
+// one deadline, the user is told once, the task stays as it was and nothing is written; a second
+// Record fails at once; once the share answers, Record converts a copy and the host's file stays as
+// it came.
+TEST_F(HostAudioFormTest, RecordOnAShareThatDoesNotAnswerKeepsTheTask) {
+    DeadShare share;
+    if (!share.up())
+        GTEST_SKIP() << share.reason().toStdString();
+    ASSERT_TRUE(writeFile(share.behind("host.wav"), pcm44kStereo()));
+    LocalPath::SetPathMap({{"\\\\labsrv\\audio", share.path("")}});
+    form.ShareWaitMs = 800;
+    open("RECORD", "\\\\labsrv\\audio\\host.wav", {});
+    const QString hostFile = form.AudioFileName();
+    ASSERT_EQ(QFileInfo(hostFile).canonicalFilePath(), QFileInfo(share.path("host.wav")).canonicalFilePath());
+    const QStringList workBefore = QDir(dir.path()).entryList(QDir::Files);
+    messages.shown.clear();
+    {
+        DeadShareWatch watch;
+        ASSERT_TRUE(share.hold("all"));
+        QElapsedTimer clock;
+        clock.start();
+        click("btnRecord");
+        const qint64 first = clock.elapsed();
+        EXPECT_GE(first, 700);
+        EXPECT_LT(first, 5000);
+        EXPECT_TRUE(watch.keptTurning()) << watch.ticks;
+        clock.restart();
+        click("btnRecord");
+        EXPECT_LT(clock.elapsed(), 500);
+        EXPECT_EQ(watch.messages.shown.size(), 1) << watch.messages.shown.join('\n').toStdString();
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
+        EXPECT_FALSE(devices.input && devices.input->active());
+        EXPECT_EQ(form.AudioFileName(), hostFile);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), workBefore);
+        EXPECT_FALSE(share.overdue());
+        ASSERT_TRUE(share.release());
+        QElapsedTimer back;
+        back.start();
+        while (FileWait::detail::StillAbandoned(FileWait::ShareOf(hostFile)) && back.elapsed() < 5000)
+            QTest::qWait(10);
+    }
+    click("btnRecord");
+    ASSERT_TRUE(devices.input && devices.input->active()) << messages.shown.join('\n').toStdString();
+    EXPECT_NE(form.AudioFileName(), hostFile);
+    EXPECT_TRUE(form.AudioFileName().startsWith(dir.path()));
+    EXPECT_EQ(readFile(share.behind("host.wav")), pcm44kStereo()) << "the host's own file stays as it came";
+    // Only the converted copy is left in the work folder, not the copy it was converted from.
+    QStringList added = QDir(dir.path()).entryList(QDir::Files);
+    for (const QString &name : workBefore)
+        added.removeAll(name);
+    EXPECT_EQ(added, QStringList{QFileInfo(form.AudioFileName()).fileName()});
+    messages.replies = {UserMessages::Answer::Yes};
+    click("btnStop");
+    LocalPath::SetPathMap({});
 }
 
 } // namespace
