@@ -4,6 +4,7 @@
 #include "common/FileWait.h"
 #include "common/HostText.h"
 #include "common/LocalPath.h"
+#include "common/PrinterLookup.h"
 #include "common/ResourceCursors.h"
 #include "common/Trace.h"
 #include "common/UserMessages.h"
@@ -363,21 +364,33 @@ void RequestImagePanel::PrintToolButtonClick() {
     if (!m_settings.PrinterAvailable || m_view->Picture().isNull()) {
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral("Orva:") + m_view->GetImageName());
-    QPrintDialog dialog(&printer, this);
-    if (RunModalDialog(dialog) != QDialog::Accepted) {
-        return;
+    if (!m_printerLookup) {
+        m_printerLookup = new PrinterLookup(m_messages, QStringLiteral("Print Image"),
+                                            QStringLiteral("The image was not printed."), this);
     }
-    PrintImage(printer);
+    // The picture shown at the click is the one printed, whatever is shown once the server answers.
+    const QImage picture = m_view->Picture();
+    const QString name = m_view->GetImageName();
+    m_printerLookup->run([this, picture, name] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(QStringLiteral("Orva:") + name);
+        QPrintDialog dialog(&printer, this);
+        if (RunModalDialog(dialog) == QDialog::Accepted && !printPicture(printer, picture, name)) {
+            m_messages.error(QStringLiteral("Print Image"),
+                             QStringLiteral("The image could not be printed."));
+        }
+    });
 }
 
 bool RequestImagePanel::PrintImage(QPrinter &printer) {
-    const QImage &picture = m_view->Picture();
+    return printPicture(printer, m_view->Picture(), m_view->GetImageName());
+}
+
+bool RequestImagePanel::printPicture(QPrinter &printer, const QImage &picture, const QString &name) {
     if (picture.isNull()) {
         return false;
     }
-    printer.setDocName(QStringLiteral("Orva:") + m_view->GetImageName());
+    printer.setDocName(QStringLiteral("Orva:") + name);
     const WaitCursor printing(ResourceCursors::Load("PRINTER"));
     QPainter painter;
     if (!painter.begin(&printer)) {

@@ -16,6 +16,8 @@
 class QKeyEvent;
 class QLabel;
 class QListWidget;
+class PrinterLookup;
+class QImage;
 class QPrinter;
 class QPushButton;
 class QToolBar;
@@ -85,6 +87,7 @@ protected:
 private:
     void buildStrip();
     void imageClicked(const QPoint &at);
+    bool printPicture(QPrinter &printer, const QImage &picture, const QString &name);
 
     QListWidget &m_nameList;
     UserMessages &m_messages;
@@ -92,6 +95,7 @@ private:
     orva::imaging::TMultiImage *m_view = nullptr;
     QToolBar *m_zoomToolBar = nullptr;
     QToolButton *m_printToolButton = nullptr;
+    PrinterLookup *m_printerLookup = nullptr;
     QPushButton *m_prevImage = nullptr;
     QPushButton *m_nextImage = nullptr;
     QLabel *m_viewCounter = nullptr;

@@ -9,13 +9,13 @@
 #include "app/export/TExportForm.h"
 #include "app/pipeline/ReceivePipeline.h"
 #include "common/LocalPath.h"
+#include "common/PrinterLookup.h"
 #include "common/SetupFile.h"
 #include "common/UserMessages.h"
 #include "common/WinColor.h"
 #include "platform/hostlink/HostLink.h"
 #include "platform/modal/ModalDialog.h"
 #include "platform/modal/StandardDialogs.h"
-#include "platform/print/PrinterDiscovery.h"
 #include "terminal/widget/TVtTerminalEx.h"
 
 #include <QAction>
@@ -37,11 +37,8 @@ TerminalTools::TerminalTools(TOrvaMainForm &window, const MainWindowUi &ui, cons
                              HostLink &link, UserMessages &messages, const QString &programDir)
     : QObject(&window), m_window(window), m_ui(ui), m_settings(settings), m_link(link), m_messages(messages),
       m_programDir(programDir), m_capture(std::make_unique<LocalCapture>()) {
-    m_printerDiscovery = new PrinterDiscovery(this);
-    connect(m_printerDiscovery, &PrinterDiscovery::finished, this,
-            [this](PrinterDiscovery::Outcome outcome, const QStringList &, const QString &error) {
-                printOnChosenPrinter(outcome, error);
-            });
+    m_printerLookup = new PrinterLookup(m_messages, QStringLiteral("Print Screen"),
+                                        QStringLiteral("The screen was not printed."), this);
     buildPopupMenu();
     // The smart mouse's Enter goes the way a typed key goes: the key map first.
     m_keyDownPath = [this](int &key, int shift) { m_window.VtTerminal1KeyDown(key, shift); };
@@ -79,20 +76,10 @@ void TerminalTools::ShowCaptureButton(bool hostCaptureOn) {
 }
 
 void TerminalTools::PrintTextButtonClick() {
-    if (!m_printerDiscovery->running()) {
-        m_busyCursor.emplace(QCursor(Qt::BusyCursor));
-        m_printerDiscovery->start();
-    }
+    m_printerLookup->run([this] { printOnChosenPrinter(); });
 }
 
-void TerminalTools::printOnChosenPrinter(PrinterDiscovery::Outcome outcome, const QString &error) {
-    m_busyCursor.reset();
-    // Without a print server at all the dialog still offers printing to a file.
-    if (outcome == PrinterDiscovery::Outcome::Silent) {
-        m_messages.error(QStringLiteral("Print Screen"),
-                         QStringLiteral("The screen was not printed.\n") + error);
-        return;
-    }
+void TerminalTools::printOnChosenPrinter() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("Orva Screen Dump."));
     QPrintDialog dialog(&printer, &m_window);

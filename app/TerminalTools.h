@@ -4,7 +4,6 @@
 #pragma once
 
 #include "common/WaitCursor.h"
-#include "platform/print/PrinterDiscovery.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +14,7 @@
 class HostLink;
 class ItemTransfer;
 class LocalCapture;
+class PrinterLookup;
 class QPrinter;
 class TExportForm;
 class TOrvaMainForm;
@@ -56,7 +56,7 @@ public:
 private:
     void buildPopupMenu();
     void sendAsPasted(const QString &text);
-    void printOnChosenPrinter(PrinterDiscovery::Outcome outcome, const QString &error);
+    void printOnChosenPrinter();
     TExportForm *exportForm();
 
     TOrvaMainForm &m_window;
@@ -66,9 +66,7 @@ private:
     UserMessages &m_messages;
     const QString &m_programDir;
     std::unique_ptr<LocalCapture> m_capture;
-    PrinterDiscovery *m_printerDiscovery = nullptr;
-    // Busy while the printers are looked up.
-    std::optional<WaitCursor> m_busyCursor;
+    PrinterLookup *m_printerLookup = nullptr;
     QPointer<TExportForm> m_exportForm;
     KeyDownPath m_keyDownPath;
     bool m_smartMouse = false;

@@ -32,7 +32,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -494,14 +493,42 @@ void TTextAttForm::clearFields() {
     m_HostNameCombo->clear();
     m_AlternateSourcecombo->clear();
     m_HostPrinterCombo->clear();
-    m_HostPrinterCombo->addItems(QPrinterInfo::availablePrinterNames());
+    m_HostPrinterCombo->addItems(m_printers);
     m_HostPrinterCombo->setEditText(QString());
+    askPrinters();
     m_KeyListBox->clear();
     m_CaptureSetsList->clear();
     m_KeyMemo->clear();
     m_keyLines.clear();
     m_rbDefaultFont->setChecked(true);
     m_shortcut.clear();
+}
+
+void TTextAttForm::askPrinters() {
+    if (!m_printerDiscovery) {
+        m_printerDiscovery = new PrinterDiscovery(this);
+        connect(m_printerDiscovery, &PrinterDiscovery::finished, this, &TTextAttForm::printersAnswered);
+    }
+    m_printerDiscovery->start();
+}
+
+void TTextAttForm::printersAnswered(PrinterDiscovery::Outcome outcome, const QStringList &printers,
+                                    const QString &error) {
+    if (outcome == PrinterDiscovery::Outcome::Silent && !m_printServerTold) {
+        m_printServerTold = true;
+        m_messages.warning(QStringLiteral("Host Printer"),
+                           QStringLiteral("The printer list is not shown.\n") + error);
+    }
+    if (outcome != PrinterDiscovery::Outcome::Answered) {
+        return;
+    }
+    m_printers = printers;
+    // The printer named in the field stays, and its arriving list changes nothing to be written.
+    const QString named = m_HostPrinterCombo->currentText();
+    const QSignalBlocker quiet(m_HostPrinterCombo);
+    m_HostPrinterCombo->clear();
+    m_HostPrinterCombo->addItems(m_printers);
+    m_HostPrinterCombo->setEditText(named);
 }
 
 void TTextAttForm::ReadSetup() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/settingsform/SetupDocument.h"
+#include "platform/print/PrinterDiscovery.h"
 #include "terminal/widget/TVtVT100EmulatorEx.h"
 
 #include <QDialog>
@@ -187,4 +188,13 @@ private:
     bool m_alternateMark = false;
     bool m_changed = false;
     bool m_reading = false;
+
+    // The host-printer list comes from the print server on a thread of its own; until it has
+    // answered the list holds what it last answered, and a server that does not answer is told once.
+    void askPrinters();
+    void printersAnswered(PrinterDiscovery::Outcome outcome, const QStringList &printers,
+                          const QString &error);
+    PrinterDiscovery *m_printerDiscovery = nullptr;
+    QStringList m_printers;
+    bool m_printServerTold = false;
 };

@@ -1,17 +1,24 @@
 // A print server that takes the connection and never answers: the window keeps working while the
-// screen print waits for it, the user hears of it once, and closing the window with host print jobs
-// still waiting ends within seconds and says what was not printed.
+// screen print, the image print, the editor's print and the settings form's printer list wait for
+// it, the user hears of each once, and closing the window with host print jobs still waiting ends
+// within seconds and says what was not printed.
 #include "platform/print/tests/SilentPrintServer.h"
+#include "app/RequestImagePanel.h"
 #include "app/TOrvaMainForm.h"
+#include "app/settingsform/TTextAttForm.h"
 #include "app/tests/FormChildren.h"
 #include "app/tests/TestMainForm.h"
 #include "common/testing/FakeHostLink.h"
 #include "common/testing/RecordingMessages.h"
+#include "editor/wpform/TWPForm.h"
 #include "platform/print/CupsSpooler.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPrintDialog>
 #include <QSettings>
 #include <QTcpServer>
@@ -118,6 +125,78 @@ private slots:
         QCOMPARE(m.messages->boxes.size(), 1);
         QVERIFY(!dialog.shown);
         QVERIFY(m_server->connections() >= 1);
+    }
+
+    // The settings form opens at once and its printer list waits away from the window; the image
+    // print and the editor's print ask the server the same way. All three wait at once: the window
+    // keeps turning throughout, and each says once that it did not print or list.
+    void settingsImageAndReportPrintsWaitAwayFromTheWindow() {
+        QImage picture(60, 40, QImage::Format_RGB888);
+        picture.fill(Qt::darkGreen);
+        QDir().mkpath(m_dir.filePath("images/1234"));
+        QVERIFY(picture.save(m_dir.filePath("images/1234/12345678~A01.png"), "PNG"));
+        const QByteArray folders = m_dir.path().toUtf8();
+        TestMainForm m = makeTestMainForm(m_dir.path(),
+                                          "printer name = \"orvatest\"\nprinteravailable = yes\n"
+                                          "templatedirectory = " +
+                                              folders + "\nrtfabbreviationdirectory = " + folders + "\n",
+                                          new FakeHostLink(LinkState::Closed));
+        QVERIFY(m.form->FormCreate());
+        m.form->show();
+        // A picture in the image area, as the editor places one there.
+        const QString shown = m_dir.filePath("images/1234/12345678~A01.png");
+        QCOMPARE(child<RequestImagePanel>(m.form.get(), "ViewPanel")->ShowPictureFile(shown), QSize(60, 40));
+        child<RequestImagePanel>(m.form.get(), "ViewPanel")
+            ->UpdateImageControls(RequestImagePanel::EnableImagePrint);
+        QVERIFY(child<QToolButton>(m.form.get(), "PrintToolButton")->isEnabled());
+        PrintDialogWatch dialog;
+        Heartbeat heartbeat;
+        QElapsedTimer clock;
+        clock.start();
+
+        child<QToolButton>(m.form.get(), "PrintToolButton")->click();
+        child<QToolButton>(m.form.get(), "PrintToolButton")->click(); // a second click asks nothing more
+
+        child<QToolButton>(m.form.get(), "Advancedbutton")->click();
+        auto *settings = m.form->findChild<TTextAttForm *>();
+        QVERIFY(settings && settings->isVisible());
+        auto *printerList = child<QComboBox>(settings, "HostPrinterCombo");
+        QCOMPARE(printerList->currentText(), QStringLiteral("orvatest"));
+        QVERIFY(!settings->Changed());
+
+        m.form->showeditor("KX_REQCODE~R4^KX_PROCCODE~P1^KX_PATCODE~9^KX_RESULTTEXT~Liver biopsy");
+        auto *editor = m.form->findChild<TWPForm *>();
+        QVERIFY(editor && editor->isVisible());
+        child<QAction>(editor, "Print1")->trigger();
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+
+        // What the three say (the report's opening may have had its own say about a letterhead).
+        const auto told = [&m] {
+            QStringList lines;
+            for (const RecordingMessages::Box &box : m.messages->boxes) {
+                if (box.text.contains(QStringLiteral("did not answer"))) {
+                    lines.append(box.caption + QLatin1Char('|') + box.text.section(QLatin1Char('\n'), 0, 0));
+                }
+            }
+            lines.sort();
+            return lines;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(told().size() == 3, qPrintable(m.messages->shown.join(" / ")),
+                                  CupsSpooler::kRequestTimeoutMs + 10000);
+        QVERIFY2(
+            heartbeat.longestGapMs() < kResponsiveGapMs,
+            qPrintable(QStringLiteral("the window stood still for %1 ms").arg(heartbeat.longestGapMs())));
+        QCOMPARE(told(), (QStringList{QStringLiteral("Host Printer|The printer list is not shown."),
+                                      QStringLiteral("Print Image|The image was not printed."),
+                                      QStringLiteral("Print|The report was not printed.")}));
+        QCOMPARE(printerList->currentText(), QStringLiteral("orvatest"));
+        QVERIFY(!settings->Changed());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        const qsizetype boxes = m.messages->boxes.size();
+        QTest::qWait(300);
+        QCOMPARE(m.messages->boxes.size(), boxes);
+        QVERIFY(!dialog.shown);
+        editor->close();
     }
 
     void closingWithJobsWaitingEndsPromptlyAndSaysWhatWasNotPrinted() {

@@ -27,6 +27,7 @@ class QActionGroup;
 class QKeyEvent;
 class QMenu;
 class QPagedPaintDevice;
+class PrinterLookup;
 class QToolBar;
 class QBoxLayout;
 class QPlainTextEdit;
@@ -119,7 +120,9 @@ public:
     // Asks rows and columns (Cancel gives up) and inserts the table.
     bool InsertTableAsked();
     bool InsertPictureFile(const QString &path);
-    // Every page as a print job of its own; false when a page did not print or nothing was chosen.
+    // Every page as a print job of its own, on the printer chosen once the print server has answered
+    // (the window turns meanwhile); false when there is nothing to print, or with a print job of
+    // the tests' when a page did not print. A page that did not print is told.
     bool PrintReport();
     bool OpenTemplate(const QString &path);
     bool SaveTemplateAs(const QString &path);
@@ -261,6 +264,7 @@ private:
     bool isNetworkPicture(const QString &path) const;
     void insertPictureDialog();
     bool printPages(int pages, const PrintJobFactory &newPrintJob);
+    void printOnChosenPrinter();
     void openTemplateDialog();
     bool saveTemplateAsDialog();
     void loadAbbreviationFileDialog();
@@ -332,6 +336,7 @@ private:
     int m_conversionWaitMs = 60000;
     int m_documentWaitMs = FileWait::kDefaultMs;
     PrintJobFactory m_newPrintJob;
+    PrinterLookup *m_printerLookup = nullptr;
     std::function<void(TSpellForm *)> m_showSpellForm;
     std::function<bool(int part)> m_mergeFields;
     std::function<void(const QString &file)> m_showInImageControl;

@@ -7,6 +7,7 @@
 #include "common/GDFileManip.h"
 #include "common/HostText.h"
 #include "common/LocalPath.h"
+#include "common/PrinterLookup.h"
 #include "editor/spell/TSpellForm.h"
 #include "imaging/media/TMMOpenDialog.h"
 #include "platform/modal/ModalDialog.h"
@@ -433,17 +434,28 @@ void TWPForm::insertPictureDialog() {
 }
 
 bool TWPForm::PrintReport() {
-    const int pages = m_resultBox->CurrentPages();
-    if (pages <= 0)
+    if (m_resultBox->CurrentPages() <= 0)
         return false;
     if (m_newPrintJob)
-        return printPages(pages, m_newPrintJob);
+        return printPages(m_resultBox->CurrentPages(), m_newPrintJob);
+    if (!m_printerLookup)
+        m_printerLookup = new PrinterLookup(m_messages, QStringLiteral("Print"),
+                                            QStringLiteral("The report was not printed."), this);
+    m_printerLookup->run([this] { printOnChosenPrinter(); });
+    return true;
+}
+
+void TWPForm::printOnChosenPrinter() {
+    // The report as it reads now: it may have changed while the print server was asked.
+    const int pages = m_resultBox->CurrentPages();
+    if (pages <= 0)
+        return;
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     if (RunModalDialog(dialog) != QDialog::Accepted)
-        return false;
+        return;
     // Each page is a document of its own on the chosen printer.
-    return printPages(pages, [&printer](int page) -> std::unique_ptr<QPagedPaintDevice> {
+    printPages(pages, [&printer](int page) -> std::unique_ptr<QPagedPaintDevice> {
         auto job = std::make_unique<QPrinter>(QPrinter::HighResolution);
         job->setPrinterName(printer.printerName());
         job->setOutputFileName(printer.outputFileName().isEmpty()
