@@ -709,12 +709,13 @@ private slots:
     }
 
     // D: the information box, a capture the host starts and stops, a document opened, a program run
-    // and the key-set query with the terminal's reply.
+    // and the key-set query with the terminal's reply; a document or program that does not start is
+    // told once.
     void clientCommands() {
         QTemporaryDir capture;
         Session s({}, "keysetquery = \"whoareu\"\r\nkeysetreply = \"orvavt\"\r\ncapturedirectory = " +
                           capture.path().toUtf8() + "\r\n");
-        OpenedUrls opened;
+        auto opened = std::make_unique<OpenedUrls>();
         QVERIFY(s.connect());
         QVERIFY(showsMenu(s, "REQUEST:"));
         choose(s, "D");
@@ -736,14 +737,32 @@ private slots:
 
         choose(s, "3");
         QVERIFY(outcome(s, "Asked the workstation to open"));
-        QTRY_COMPARE(opened.urls,
+        QTRY_COMPARE(opened->urls,
                      QList<QUrl>{QUrl::fromLocalFile(s.dir.filePath("share/pictures/notice.txt"))});
+        const QString notOpened = "Open Document|The host asked to open " +
+                                  s.dir.filePath("share/pictures/notice.txt") +
+                                  ", which could not be opened here.";
+        QVERIFY(!s.messages->shown.contains(notOpened));
+        // Without a desktop handler for documents (none here offscreen), the same request is told.
+        opened.reset();
+        choose(s, "3");
+        QVERIFY(outcome(s, "Asked the workstation to open"));
+        QTRY_COMPARE(s.messages->shown.count(notOpened), 1);
 
         choose(s, "4");
         QVERIFY(outcome(s, "started-by-host made."));
 
         choose(s, "5");
         QVERIFY(outcome(s, "The terminal answered the key-set query \"whoareu\" with \"orvavt\"."));
+
+        choose(s, "6");
+        QVERIFY(outcome(s, "no-such-program."));
+        const QString notStarted = "Start Program|The host asked to start " +
+                                   s.dir.filePath("share/pictures/no-such-program") +
+                                   ", which could not be started here.";
+        QTRY_COMPARE(s.messages->shown.count(notStarted), 1);
+        QTest::qWait(200);
+        QCOMPARE(s.messages->shown.count(notStarted), 1);
 
         choose(s, "");
         QVERIFY(showsMenu(s, "REQUEST:"));

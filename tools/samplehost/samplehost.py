@@ -1100,6 +1100,9 @@ def client_commands(session):
         (b"4", b"Start a program on the workstation (client command 1)",
          lambda: start_program(conn, log, session.share)),
         (b"5", b"Key-set query and the terminal's reply", lambda: keyset_query(conn, log)),
+        (b"6", b"Start a program that is not on the workstation (client command 1)", lambda: (
+            conn.send(host_request(["orva", "10", "1", host_share_path("no-such-program"), "--report"])),
+            b"Asked the workstation to start " + host_share_path("no-such-program").encode() + b".")[1]),
     ]
 
 
