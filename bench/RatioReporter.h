@@ -15,6 +15,7 @@ public:
         for (const Run &run : runs) {
             if (run.iterations > 0 && !run.error_occurred) {
                 msPerRun[run.benchmark_name()] = run.GetAdjustedRealTime();
+                cpuMsPerRun[run.benchmark_name()] = run.GetAdjustedCPUTime();
             }
             const auto it = run.counters.find("bytes_per_second");
             if (it != run.counters.end()) {
@@ -30,6 +31,7 @@ public:
         return it == counters.end() ? 0.0 : it->second;
     }
     std::map<std::string, double> rates;
-    std::map<std::string, double> counters; // keyed "benchmark|counter"
-    std::map<std::string, double> msPerRun; // in the benchmark's own time unit
+    std::map<std::string, double> counters;    // keyed "benchmark|counter"
+    std::map<std::string, double> msPerRun;    // in the benchmark's own time unit
+    std::map<std::string, double> cpuMsPerRun; // the same, in CPU time
 };

@@ -1,4 +1,4 @@
-# Encoding and checksumming a 2 MB report for upload, beside coreutils base64 on the same bytes.
+# Cutting a 2 MB report into base64 lines beside a plain base64 of the same bytes; checksums apart.
 orva_bench(upload
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/upload.cpp
     DEPS orva_report)
