@@ -1,8 +1,9 @@
 // Every effect of the filters-and-effects dialog on an A4 300 dpi 24-bit page, at the dialog's
 // default settings (targets: effects that work pixel by pixel under 150 ms, every effect under 3 s)
 // and at the controls' maximum settings (printed only). One effect, a 5 x 5 box blur read from and
-// written to a BMP file, is set beside ImageMagick's convert doing the same job (whole-process
-// time), and the ratio printed.
+// written to a BMP file, is set beside ImageMagick's convert doing the same job with its normalised
+// 5 x 5 convolution. Both sides run cold, each a fresh process per run (this program started again
+// to blur once), so process start-up and fresh memory are counted on both.
 #include "effects/dialog/TEffectCall.h"
 #include "effects/dialog/TEffectForm.h"
 #include "imaging/core/DLL96V1.h"
@@ -165,22 +166,24 @@ const QString &pageBmp() {
     return path;
 }
 
-// Ours as a whole: read the BMP, blur 5 x 5, write the BMP.
+// Ours as a whole, in a process of its own: read the BMP, blur 5 x 5, write the BMP.
+bool blurOnce(const QString &in, const QString &out) {
+    DibBlock d;
+    if (!orva::imaging::ReadBMPFileDib(in, 0, 0, d))
+        return false;
+    const DibBlock blurred = orva::imaging::SpBlur(d, 0, 0, 0, 0, 2);
+    return !blurred.isNull() && orva::imageio::dibToQImage(blurred).save(out, "BMP");
+}
+
+constexpr char kBlurOnce[] = "--blur-once";
+
 void BM_OrvaBoxBlurFile(benchmark::State &state) {
     const QString out = workDir().filePath(QStringLiteral("ours.bmp"));
     for (auto _ : state) {
-        DibBlock d;
-        if (!orva::imaging::ReadBMPFileDib(pageBmp(), 0, 0, d)) {
-            state.SkipWithError("read failed");
-            return;
-        }
-        const DibBlock blurred = orva::imaging::SpBlur(d, 0, 0, 0, 0, 2);
-        if (blurred.isNull()) {
-            state.SkipWithError("blur failed");
-            return;
-        }
-        if (!orva::imageio::dibToQImage(blurred).save(out, "BMP")) {
-            state.SkipWithError("write failed");
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kBlurOnce), pageBmp(), out});
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            state.SkipWithError("the blur failed");
             return;
         }
     }
@@ -195,8 +198,10 @@ void BM_ImageMagickBoxBlurFile(benchmark::State &state) {
     const QString out = workDir().filePath(QStringLiteral("theirs.bmp"));
     for (auto _ : state) {
         QProcess p;
-        p.start(convert, {pageBmp(), QStringLiteral("-statistic"), QStringLiteral("Mean"),
-                          QStringLiteral("5x5"), out});
+        // The mean of a 5 x 5 square, as the general statistic gives it but through the convolution.
+        p.start(convert,
+                {pageBmp(), QStringLiteral("-define"), QStringLiteral("convolve:scale=!"),
+                 QStringLiteral("-morphology"), QStringLiteral("Convolve"), QStringLiteral("Square:2"), out});
         if (!p.waitForFinished(120000) || p.exitCode() != 0) {
             state.SkipWithError("convert failed");
             return;
@@ -207,6 +212,10 @@ void BM_ImageMagickBoxBlurFile(benchmark::State &state) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 4 && qstrcmp(argv[1], kBlurOnce) == 0) {
+        QCoreApplication app(argc, argv);
+        return blurOnce(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+    }
     // Freed pages stay with the process: the first touch of fresh pages costs what the machine's
     // load makes it cost (hundreds of ms per page-sized picture on a busy one), not the effect.
     mallopt(M_MMAP_THRESHOLD, 512 << 20);
@@ -261,9 +270,15 @@ int main(int argc, char **argv) {
     }
     const auto ours = reporter.msPerRun.find("BM_OrvaBoxBlurFile/iterations:3/real_time");
     const auto theirs = reporter.msPerRun.find("BM_ImageMagickBoxBlurFile/iterations:3/real_time");
-    if (ours != reporter.msPerRun.end() && theirs != reporter.msPerRun.end() && ours->second > 0)
-        std::printf("5x5 box blur, BMP to BMP: ours %.1f ms, convert %.1f ms, ratio %.1fx\n", ours->second,
-                    theirs->second, theirs->second / ours->second);
+    if (ours != reporter.msPerRun.end() && theirs != reporter.msPerRun.end() && theirs->second > 0) {
+        // Ours must not take longer than convert on the same job.
+        const double ratio = ours->second / theirs->second;
+        const bool met = ratio <= 1.0;
+        missed += met ? 0 : 1;
+        std::printf("5x5 box blur, BMP to BMP, both a fresh process per run (same run): ours %.1f ms, "
+                    "convert %.1f ms, ours / convert %.2f (lower is better; target <= 1.00): %s\n",
+                    ours->second, theirs->second, ratio, met ? "met" : "MISSED");
+    }
     std::printf("%d target(s) missed\n", missed);
     benchmark::Shutdown();
     return 0;
