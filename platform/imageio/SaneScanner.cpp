@@ -181,16 +181,16 @@ constexpr std::chrono::seconds kStopDeadline{3};
 std::atomic<int> g_workers{0};
 
 std::mutex g_pauseMutex;
-std::function<void()> g_readPause;
+std::function<void(std::uint64_t, std::uint64_t)> g_readPause;
 
-void pauseBeforeRead() {
-    std::function<void()> pause;
+void pauseBeforeRead(std::uint64_t pageBytesRead, std::uint64_t pageBytes) {
+    std::function<void(std::uint64_t, std::uint64_t)> pause;
     {
         std::lock_guard lock(g_pauseMutex);
         pause = g_readPause;
     }
     if (pause)
-        pause();
+        pause(pageBytesRead, pageBytes);
 }
 
 // The ids of this process's threads.
@@ -239,8 +239,6 @@ std::int16_t readFrame(SANE_Handle h, Exchange &ex, int dpi, const std::set<long
     bool pageRead = false;
     for (;;) {
         SANE_Int len = 0;
-        ex.reading = true;
-        pauseBeforeRead();
         // The page's last byte is held back until the threads that read the page have left: the
         // read that takes it ends the page in the backend (see letPageThreadsEnd).
         const std::uint64_t remaining = expected > raw.size() ? expected - raw.size() : 0;
@@ -251,6 +249,8 @@ std::int16_t readFrame(SANE_Handle h, Exchange &ex, int dpi, const std::set<long
         std::size_t ask = buffer.size();
         if (remaining > 1)
             ask = static_cast<std::size_t>(std::min<std::uint64_t>(ask, remaining - 1));
+        ex.reading = true;
+        pauseBeforeRead(raw.size(), expected);
         const SANE_Status st = sane_read(h, buffer.data(), static_cast<SANE_Int>(ask), &len);
         ex.reading = false;
         if (st == SANE_STATUS_EOF)
@@ -410,7 +410,7 @@ void letEventsThrough() {
 
 } // namespace
 
-void setScanReadPause(std::function<void()> pause) {
+void setScanReadPause(std::function<void(std::uint64_t pageBytesRead, std::uint64_t pageBytes)> pause) {
     std::lock_guard lock(g_pauseMutex);
     g_readPause = std::move(pause);
 }

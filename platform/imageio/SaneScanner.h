@@ -35,7 +35,9 @@ std::int16_t scanPages(const QString &device, const ScanSettings &settings,
 // Whether a stopped scan still waits for its scanner.
 bool scanStillWaiting();
 
-// For tests: run before each read from the device, as the wait of a scanner that does not answer.
-void setScanReadPause(std::function<void()> pause);
+// For tests: run on the scanning thread before each read from the device (with the bytes of the
+// page read so far and the page's size, 0 when unknown), as the wait of a scanner that does not
+// answer.
+void setScanReadPause(std::function<void(std::uint64_t pageBytesRead, std::uint64_t pageBytes)> pause);
 
 } // namespace orva::imageio

@@ -88,7 +88,7 @@ TEST(SaneScanner, AStopTheScannerDoesNotAnswerEndsTheCallAndLeavesItBusyUntilItD
     bool answer = false;
     std::atomic<bool> waiting{false};
     std::atomic<bool> waited{false};
-    setScanReadPause([&] {
+    setScanReadPause([&](std::uint64_t, std::uint64_t) {
         std::unique_lock lock(m);
         waiting = true;
         answered.wait_for(lock, std::chrono::seconds(120), [&] { return answer; });
@@ -121,4 +121,39 @@ TEST(SaneScanner, AStopTheScannerDoesNotAnswerEndsTheCallAndLeavesItBusyUntilItD
     setScanReadPause({});
     EXPECT_EQ(scanPages("test:0", s, [&](DibBlock &&) { return ++pages, true; }), kOk);
     EXPECT_EQ(pages, 1);
+}
+
+// The backend cancels its page reader in the read that takes the page's last byte, whether or not
+// that reader has left; one cancelled on its way out can leave the heap locked for every thread (a
+// feeder scan hung now and then). That read is made only once the reader is gone: then this thread
+// and the scan's own are the process's only threads.
+TEST(SaneScanner, APageIsEndedOnlyOnceItsReaderHasLeft) {
+    QTemporaryDir dir;
+    if (!test::useSaneTestBackend(dir))
+        GTEST_SKIP() << "SANE test backend not installed";
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    ASSERT_TRUE(scanDevices().contains("test:0"));
+    const qsizetype before = threads();
+    std::mutex m;
+    std::vector<qsizetype> atLastByte;
+    setScanReadPause([&](std::uint64_t read, std::uint64_t page) {
+        if (page > 0 && read + 1 == page) {
+            std::lock_guard lock(m);
+            atLastByte.push_back(threads());
+        }
+    });
+    ScanSettings s;
+    s.dpi = 50;
+    s.pixelType = 2;
+    s.useAdf = true;
+    s.pages = 4;
+    int pages = 0;
+    EXPECT_EQ(scanPages("test:0", s, [&](DibBlock &&) { return ++pages, true; }), kOk);
+    setScanReadPause({});
+    EXPECT_EQ(pages, 4);
+    std::lock_guard lock(m);
+    EXPECT_EQ(atLastByte, std::vector<qsizetype>(4, before + 1))
+        << "each page's last byte, read with only the scan's thread beside this one";
 }
