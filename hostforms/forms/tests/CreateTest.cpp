@@ -32,6 +32,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -604,6 +605,14 @@ TEST(Create, HostNamedFilesOnADeadShare) {
     {
         DeadShareWatch watch;
         ASSERT_TRUE(share.hold("all"));
+        // Escape gives the wait up: the host hears so, and the user is not told of a share yet.
+        QTimer::singleShot(300, memo, [memo] { QTest::keyClick(memo, Qt::Key_Escape); });
+        f.run(on("ws.memo", "6", {{17, memoPath}}, 17));
+        EXPECT_EQ(f.link.messages(),
+                  QList<QByteArray>{"memo" + S + "99" + S + "wsev" + S + "The wait for file " + memoPath +
+                                    " was given up." + S});
+        EXPECT_TRUE(watch.messages.shown.isEmpty());
+        f.link.sends.clear();
         QElapsedTimer clock;
         clock.start();
         f.run(on("ws.memo", "6", {{17, memoPath}}, 17));
