@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QSettings>
 #include <QTcpServer>
@@ -87,6 +88,18 @@ private:
         }
         m.form->show();
         return m;
+    }
+
+    // CUPS_SERVER at a port nothing listens on, so the connection is refused at once.
+    static bool pointAtNoPrintServer() {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost)) {
+            return false;
+        }
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
+        qputenv("CUPS_SERVER", "127.0.0.1:" + QByteArray::number(closedPort));
+        return true;
     }
 
 private slots:
@@ -225,19 +238,50 @@ private slots:
     // No print server at all (the connection is refused at once): the dialog is still offered, for
     // printing to a file.
     void screenPrintWithoutAPrintServerStillOffersTheDialog() {
-        quint16 closedPort = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost));
-            closedPort = probe.serverPort();
-        }
-        qputenv("CUPS_SERVER", "127.0.0.1:" + QByteArray::number(closedPort));
+        QVERIFY(pointAtNoPrintServer());
         TestMainForm m = make();
         PrintDialogWatch dialog;
         child<QToolButton>(m.form.get(), "PrintTextButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(dialog.shown, 10000);
         QTRY_COMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(m.messages->boxes.isEmpty());
+        qputenv("CUPS_SERVER", m_server->server());
+    }
+
+    // No print server: the dialog is offered, and an image print to a file that cannot be written
+    // says so once.
+    void imagePrintThatFailsIsTold() {
+        QVERIFY(pointAtNoPrintServer());
+        QImage picture(60, 40, QImage::Format_RGB888);
+        picture.fill(Qt::darkGreen);
+        const QString shown = m_dir.filePath("shown.png");
+        QVERIFY(picture.save(shown, "PNG"));
+        TestMainForm m =
+            makeTestMainForm(m_dir.path(), "printeravailable = yes", new FakeHostLink(LinkState::Closed));
+        QVERIFY(m.form->FormCreate());
+        m.form->show();
+        child<RequestImagePanel>(m.form.get(), "ViewPanel")->ShowPictureFile(shown);
+        child<RequestImagePanel>(m.form.get(), "ViewPanel")
+            ->UpdateImageControls(RequestImagePanel::EnableImagePrint);
+        bool accepted = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&accepted] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *d = qobject_cast<QPrintDialog *>(w);
+                auto *file =
+                    d && d->isVisible() ? d->findChild<QLineEdit *>(QStringLiteral("filename")) : nullptr;
+                if (file) {
+                    file->setText(QStringLiteral("/nonexistent-folder/image.pdf"));
+                    accepted = true;
+                    d->accept();
+                }
+            }
+        });
+        answer.start(20);
+        child<QToolButton>(m.form.get(), "PrintToolButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(accepted, 10000);
+        QTRY_COMPARE(m.messages->shown,
+                     QStringList{QStringLiteral("Print Image|The image could not be printed.")});
         qputenv("CUPS_SERVER", m_server->server());
     }
 
