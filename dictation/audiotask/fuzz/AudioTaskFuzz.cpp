@@ -1,8 +1,7 @@
 // Host input of an audio task: the task message with its lists, job date and AUDIOFILE name. Audio is
 // written to a private scratch folder; nothing else may be touched: the run stops on anything that
-// appears beside that folder or in the current folder (an empty one of its own), where a name the
-// host made relative would land. The same bytes also go through the reader of the work folder's list
-// of audio the host has.
+// appears beside that folder or in the current folder, where a name the host made relative would
+// land. The same bytes also go through the reader of the work folder's list of audio the host has.
 #include "common/UserMessages.h"
 #include "dictation/audiotask/HostAudioList.h"
 #include "dictation/audiotask/TAudioTask.h"
@@ -22,23 +21,20 @@ public:
     QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
 };
 
-// The folder around the scratch folder: it holds the scratch folder and the current folder, and
-// nothing else, before and after every input.
+// The folders a host name could reach beyond the scratch folder: the folders around it, which hold
+// nothing else, and the current folder, which gains nothing.
 struct Around {
     QTemporaryDir top;
     QString scratch = top.filePath("work/audio");
-    QString current = top.filePath("current");
-    Around() {
-        QDir().mkpath(scratch);
-        QDir().mkpath(current);
-        QDir::setCurrent(current);
-    }
-    QStringList entries(const QString &folder) const {
+    QStringList current = entries(QDir::currentPath());
+    Around() { QDir().mkpath(scratch); }
+    static QStringList entries(const QString &folder) {
         return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
     bool untouched() const {
-        return entries(top.path()) == QStringList{"current", "work"} &&
-               entries(top.filePath("work")) == QStringList{"audio"} && entries(current).isEmpty();
+        return entries(top.path()) == QStringList{"work"} &&
+               entries(top.filePath("work")) == QStringList{"audio"} &&
+               entries(QDir::currentPath()) == current;
     }
 };
 
