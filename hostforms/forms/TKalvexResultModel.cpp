@@ -224,7 +224,10 @@ QByteArray TKalvexResultModel::withoutMarks(const QByteArray &text) {
 
 QByteArray TKalvexResultModel::displayValue(int n) const {
     const Field f = field(n);
-    const QByteArray value = withoutMarks(result(n)).left(f.width);
+    const QByteArray raw = result(n);
+    // A window mark bounds the page; it is not part of the value.
+    const QByteArray value =
+        withoutMarks(!raw.isEmpty() && isWindowMark(raw.front()) ? raw.mid(1) : raw).left(f.width);
     return f.mask.isEmpty() ? value : d3FormatUnit::FormatD3Mask(f.mask, value);
 }
 
@@ -515,7 +518,15 @@ TKalvexResultModel::LayoutLine TKalvexResultModel::parseLine(int index) const {
         }
         run = Run{};
     };
-    for (char c : m_layout[index]) {
+    const QByteArray &text = m_layout[index];
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (at == 0 && isWindowMark(c)) {
+            // A window mark bounds what review and final show; it keeps its column, blank.
+            flush();
+            ++column;
+            continue;
+        }
         switch (c) {
         case '_':
         case '{':

@@ -108,6 +108,8 @@ public:
     static constexpr int kTopMargin = 6, kBottomMargin = 6, kLeftMargin = 24, kRightMargin = 24;
     // Marks removed: "{", "|" and "_".
     static QByteArray withoutMarks(const QByteArray &text);
+    // "!" and "*" at the start of a layout line or a value: the window marks, never drawn.
+    static bool isWindowMark(char c) { return c == '!' || c == '*'; }
     // Decimal text of a rule's result: "." and 15 significant digits, no trailing zeros.
     static QByteArray numberText(double v);
     static std::optional<double> number(const QByteArray &text);

@@ -246,8 +246,18 @@ TEST(ResultModel, ReviewWindowBetweenTheMarks) {
     // A value's mark counts at its field's line; a mark above the layout's changes nothing.
     results({"!1", "2", "3", "4", "*5"});
     EXPECT_EQ(m.shownLines(Model::State::Review), (QList<int>{2, 3, 4, 5, 6}));
+    // The marks bound the window and are never drawn: a line's keeps its column, blank; a value's
+    // is left out of what the page shows of it.
+    EXPECT_EQ(m.displayValue(1), "1");
+    EXPECT_EQ(m.displayValue(5), "5");
+    const Model::LayoutLine panel = m.parseLine(2);
+    ASSERT_EQ(panel.runs.size(), 1);
+    EXPECT_EQ(panel.runs[0].column, 1);
+    EXPECT_EQ(panel.runs[0].text, "Panel");
+    EXPECT_TRUE(m.parseLine(5).runs.isEmpty());
     results({"1", "!2", "3", "4", "5"});
     EXPECT_EQ(m.shownLines(Model::State::Review), (QList<int>{3, 4, 5}));
+    EXPECT_EQ(m.displayValue(2), "2");
 
     // A "*" above the start runs the window to the end; no marks show the whole page.
     Model upside = model({"*", "x @", "!y @", "z @"},
