@@ -54,6 +54,9 @@ constexpr KeyName kNames[] = {
     {0xC0, "`"},        {0xDB, "["},         {0xDC, "\\"},      {0xDD, "]"},          {0xDE, "'"},
 };
 
+// Shift, Ctrl and Alt as keys of their own (pressed alone, or with the other two held).
+constexpr KeyName kModifierKeys[] = {{0x10, "Shift"}, {0x11, "Ctrl"}, {0x12, "Alt"}};
+
 QByteArray withoutBlanks(const QByteArray &text) {
     QByteArray out;
     for (char c : text) {
@@ -75,6 +78,11 @@ QByteArray keyName(int key) {
         return 'F' + QByteArray::number(key - 0x70 + 1);
     }
     for (const KeyName &n : kNames) {
+        if (n.key == key) {
+            return n.name;
+        }
+    }
+    for (const KeyName &n : kModifierKeys) {
         if (n.key == key) {
             return n.name;
         }
@@ -102,8 +110,17 @@ std::optional<TKeyCombo> Parse(const QByteArray &text) {
     if (rest.isEmpty()) {
         return std::nullopt;
     }
-    int qtKey = 0;
     const QByteArray upper = rest.toUpper();
+    for (const KeyName &n : kModifierKeys) {
+        if (upper == QByteArray(n.name).toUpper()) {
+            const int held = ShiftStateOf(modifiers);
+            if ((held & OwnModifier(n.key)) || modifiers.testFlag(Qt::KeypadModifier)) {
+                return std::nullopt; // a key is never held while it is pressed alone
+            }
+            return TKeyCombo{n.key, held};
+        }
+    }
+    int qtKey = 0;
     for (const NamedKey &n : kWindowsNames) {
         if (upper == n.name) {
             qtKey = n.key;
@@ -132,9 +149,13 @@ std::optional<TKeyCombo> Parse(const QByteArray &text) {
     return TKeyCombo{stroke.Key, stroke.Shift};
 }
 
+int OwnModifier(int key) {
+    return key == 0x10 ? vssShift : key == 0x11 ? vssCtrl : key == 0x12 ? vssAlt : 0;
+}
+
 QByteArray Text(int key, int modifiers) {
     const QByteArray name = keyName(key);
-    if (name.isEmpty()) {
+    if (name.isEmpty() || (modifiers & OwnModifier(key))) {
         return {};
     }
     QByteArray out;

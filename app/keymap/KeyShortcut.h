@@ -20,7 +20,11 @@ struct TKeyCombo {
 std::optional<TKeyCombo> Parse(const QByteArray &text);
 
 // The canonical text: "Shift+", "Ctrl+", "Alt+" as set, then the key's name ("Num 8", "PgDn", "F5",
-// "A"). Empty when the key has no name.
+// "A", and "Shift", "Ctrl", "Alt" for those keys by themselves). Empty when the key has no name, or for
+// Shift, Ctrl or Alt with its own modifier: the key map matches such a press without it.
 QByteArray Text(int key, int modifiers);
+
+// The modifier that Shift, Ctrl or Alt (codes 16, 17, 18) is itself; 0 for every other key.
+int OwnModifier(int key);
 
 } // namespace KeyShortcut

@@ -850,8 +850,10 @@ bool TTextAttForm::eventFilter(QObject *watched, QEvent *event) {
             m_KeyMemo->setFocus();
             return true;
         }
-        if (stroke.Key != 0 && !stroke.Modifier) {
-            setCapturedShortcut(KeyShortcut::Text(stroke.Key, stroke.Shift));
+        if (stroke.Key != 0) {
+            // Shift, Ctrl or Alt alone is bound as the terminal matches it: without its own bit.
+            setCapturedShortcut(
+                KeyShortcut::Text(stroke.Key, stroke.Shift & ~KeyShortcut::OwnModifier(stroke.Key)));
         }
         return true;
     }

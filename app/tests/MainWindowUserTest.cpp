@@ -314,6 +314,53 @@ private slots:
         QCOMPARE(m.link->sent, sent);
     }
 
+    // The key editor takes Shift, Ctrl or Alt pressed alone (or with the others held) as the terminal
+    // matches it, whether or not the platform counts the key's own bit; the key then types its text.
+    void modifierKeysAloneAreBoundInTheKeyEditor_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Ctrl") << int(Qt::Key_Control) << int(Qt::NoModifier) << QString("Ctrl");
+        QTest::newRow("Ctrl, own bit") << int(Qt::Key_Control) << int(Qt::ControlModifier) << QString("Ctrl");
+        QTest::newRow("Alt, own bit") << int(Qt::Key_Alt) << int(Qt::AltModifier) << QString("Alt");
+        QTest::newRow("Shift") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << QString("Shift");
+        QTest::newRow("Shift under Ctrl")
+            << int(Qt::Key_Shift) << int(Qt::ControlModifier | Qt::ShiftModifier) << QString("Ctrl+Shift");
+        QTest::newRow("Alt under Shift")
+            << int(Qt::Key_Alt) << int(Qt::ShiftModifier) << QString("Shift+Alt");
+    }
+    void modifierKeysAloneAreBoundInTheKeyEditor() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, shown);
+        start();
+        TTextAttForm *settings = openSettings("Keys");
+        QVERIFY(settings);
+        // As the window system delivers the press (QTest would add presses of the modifiers).
+        auto press = [&](QWidget *w) {
+            QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+            QApplication::sendEvent(w, &event);
+        };
+        {
+            UserDriver user(settings);
+            auto *edit = user.find<QLineEdit>("KeyEdit");
+            user.focusOn(edit);
+            press(edit);
+            QCOMPARE(edit->text(), shown);
+            user.focusOn(user.find("KeyMemo"));
+            user.type("bound");
+            user.click("AddKeyButton");
+            user.click("okbutton");
+        }
+        QTRY_VERIFY(!settings->isVisible());
+        UserDriver main(m.form.get());
+        QWidget *terminal = main.find("VtTerminal1");
+        main.focusOn(terminal);
+        m.link->sent.clear();
+        press(terminal);
+        QCOMPARE(m.link->sent, QByteArray("bound"));
+    }
+
     // An action of the key map that fails is reported in a box the user acknowledges or dismisses.
     void failingKeyActionIsReported() {
         start(LinkState::Connected, "KEYMAP-F8 = {scrollup}\n");

@@ -117,7 +117,7 @@ TEST(KeyMap, MalformedLinesAreLeftOutWithTheirKey) {
         {"KEYMAP_EX-Meta+F5", "shortcut"},
         {"KEYMAP_EX-Ctrl+", "shortcut"},
         {"KEYMAP_EX-", "shortcut"},
-        {"KEYMAP_EX-Ctrl", "shortcut"}, // a modifier key alone never reaches the key map
+        {"KEYMAP_EX-Ctrl+Ctrl", "shortcut"}, // Ctrl is never held while it is pressed alone
     };
     for (const auto &r : rows) {
         QString problem;
@@ -335,7 +335,14 @@ TEST(KeyShortcut, CanonicalTextReadsBack) {
     EXPECT_EQ(KeyShortcut::Text(65, C | S), "Shift+Ctrl+A");
     EXPECT_EQ(KeyShortcut::Text(104, A), "Alt+Num 8");
     EXPECT_EQ(KeyShortcut::Text(32, 0), "SPACE");
-    EXPECT_EQ(KeyShortcut::Text(17, 0), "") << "modifier keys have no shortcut text";
+    // Shift, Ctrl and Alt by themselves, as the terminal matches them: without their own bit.
+    EXPECT_EQ(KeyShortcut::Text(17, 0), "Ctrl");
+    EXPECT_EQ(KeyShortcut::Text(18, S), "Shift+Alt");
+    EXPECT_EQ(KeyShortcut::Text(16, C | A), "Ctrl+Alt+Shift");
+    EXPECT_EQ(KeyShortcut::Text(17, C), "") << "Ctrl is never held while it is pressed alone";
+    EXPECT_EQ(KeyShortcut::Parse("ctrl"), (KeyShortcut::TKeyCombo{17, 0}));
+    EXPECT_EQ(KeyShortcut::Parse("Ctrl+Ctrl"), std::nullopt);
+    EXPECT_EQ(KeyShortcut::Parse("Num+Alt"), std::nullopt);
 }
 
 } // namespace
