@@ -7,7 +7,11 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -24,6 +28,45 @@ QPlainTextEdit *fixedMemo(QWidget *parent, const QString &objectName, const QStr
     memo->setPlainText(text);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return memo;
+}
+
+// The program's own mark, drawn here so that it scales and needs no picture file: a slide under a
+// lens ring (the laboratory's request forms and images) crossed by a sound trace (its dictation).
+QPixmap logo(int side) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = side;
+    QLinearGradient ground(0, 0, 0, s);
+    ground.setColorAt(0, QColor(0x1F, 0x6F, 0x8B));
+    ground.setColorAt(1, QColor(0x0E, 0x3B, 0x4F));
+    p.setPen(Qt::NoPen);
+    p.setBrush(ground);
+    p.drawRoundedRect(QRectF(0, 0, s, s), s * 0.18, s * 0.18);
+    // The slide, tilted under the ring.
+    p.save();
+    p.translate(s / 2, s * 0.56);
+    p.rotate(-12);
+    p.setBrush(QColor(0xE8, 0xF1, 0xF4));
+    p.drawRoundedRect(QRectF(-s * 0.36, -s * 0.11, s * 0.72, s * 0.22), s * 0.03, s * 0.03);
+    p.setBrush(QColor(0xC2, 0x4E, 0x6A));
+    p.drawEllipse(QPointF(s * 0.12, 0), s * 0.07, s * 0.05);
+    p.restore();
+    // The lens ring.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0xF4, 0xC4, 0x30), s * 0.07));
+    p.drawEllipse(QPointF(s / 2, s * 0.45), s * 0.27, s * 0.27);
+    // The sound trace across it.
+    QPainterPath trace;
+    trace.moveTo(s * 0.12, s * 0.45);
+    const qreal heights[] = {0.0, -0.08, 0.12, -0.16, 0.1, -0.05, 0.0};
+    for (int i = 1; i < 7; ++i) {
+        trace.lineTo(s * (0.12 + i * 0.126), s * (0.45 + heights[i]));
+    }
+    p.setPen(QPen(Qt::white, s * 0.035, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(trace);
+    return pixmap;
 }
 
 QFrame *bevel(QWidget *parent) {
@@ -43,6 +86,10 @@ TfrmHelpAbout::TfrmHelpAbout(QWidget *parent) : QDialog(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto *layout = new QVBoxLayout(this);
+    m_Image1 = new QLabel(this);
+    m_Image1->setObjectName(QStringLiteral("Image1"));
+    m_Image1->setPixmap(logo(kLogoSide));
+    m_Image1->setFixedSize(kLogoSide, kLogoSide);
     m_lblTitle = new QLabel(QStringLiteral("Orva / Pendra"), this);
     m_lblTitle->setObjectName(QStringLiteral("lblTitle"));
     QFont titleFont = m_lblTitle->font();
@@ -84,9 +131,14 @@ TfrmHelpAbout::TfrmHelpAbout(QWidget *parent) : QDialog(parent) {
     m_btnOk->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
-    layout->addWidget(m_lblTitle);
-    layout->addWidget(m_lblVersion);
-    layout->addWidget(m_lblBuild);
+    auto *heading = new QHBoxLayout;
+    auto *names = new QVBoxLayout;
+    names->addWidget(m_lblTitle);
+    names->addWidget(m_lblVersion);
+    names->addWidget(m_lblBuild);
+    heading->addWidget(m_Image1, 0, Qt::AlignTop);
+    heading->addLayout(names, 1);
+    layout->addLayout(heading);
     layout->addWidget(bevel(this));
     layout->addWidget(m_memAppNames);
     layout->addWidget(bevel(this));

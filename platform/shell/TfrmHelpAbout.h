@@ -18,8 +18,11 @@ public:
     void addDynamicLine(const QString &line);
     QStringList DynamicLines() const;
 
+    static constexpr int kLogoSide = 64;
+
 private:
     // Each part's object name is its member name without "m_" (lblVersion, memDynamic, ...).
+    QLabel *m_Image1 = nullptr; // the logo
     QLabel *m_lblTitle = nullptr;
     QLabel *m_lblVersion = nullptr;
     QLabel *m_lblBuild = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <gtest/gtest.h>
 
 TEST(TZebVersionInfo, LooksUpByIndexAndName) {
@@ -40,6 +41,18 @@ TEST(TfrmHelpAbout, ShowsVersionBuildAndOpenerLines) {
                     ->toPlainText()
                     .startsWith(QStringLiteral("Orva: Teminal Emulation")));
     EXPECT_TRUE(box.DynamicLines().isEmpty());
+    // The logo: a drawn picture of its own size, not an empty or one-colour square.
+    const QImage logo = child<QLabel>(&box, "Image1")->pixmap().toImage();
+    ASSERT_EQ(logo.size(), QSize(TfrmHelpAbout::kLogoSide, TfrmHelpAbout::kLogoSide));
+    QSet<QRgb> colours;
+    for (int y = 0; y < logo.height(); y += 2) {
+        for (int x = 0; x < logo.width(); x += 2) {
+            colours.insert(logo.pixel(x, y));
+        }
+    }
+    EXPECT_GT(colours.size(), 20);
+    EXPECT_EQ(qAlpha(logo.pixel(0, 0)), 0) << "rounded corners";
+    EXPECT_EQ(qAlpha(logo.pixel(logo.width() / 2, 2)), 255);
     for (const QString &line :
          HelpAbout::MainWindowLines(QString(), QStringLiteral("lab"), QStringLiteral("/c/orva.inf"))) {
         box.addDynamicLine(line);
