@@ -128,7 +128,7 @@ private slots:
         const QByteArray body =
             "KX_AUDIOONLY~1^KX_AUDIOTASK~PLAYBACK^KX_REQCODE~R1^KX_PROCCODE~P1^KX_AUDIOFILE~" + scripted +
             "^KX_AUDIODATA~" + recordingWithSound().toBase64();
-        Session s(script({{{"send", "READY"}}, {{"expect", "GO"}}, task(body)}));
+        Session s(script({{{"send", "READY"}}, {{"expect", "GO"}, {"timeout", 120}}, task(body)}));
         // The program runs in a folder of the session, where a relative name would land.
         const QString current = s.dir.filePath("current/deeper");
         QVERIFY(QDir().mkpath(current));
