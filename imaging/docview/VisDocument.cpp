@@ -120,6 +120,19 @@ void VisDocument::SetTiffPage(int page) {
 }
 
 bool VisDocument::ReadPage(int page, int bits, DibBlock &dib, TProgressTarget *progress) {
+    // A bilevel page holds nothing more at a greater depth: it is kept at 1 bit, a quarter of the
+    // memory of 24 bits and no expansion, and reaches the screen through its gray copy. Only a
+    // page with colours (or grays) is read as deep as asked.
+    m_readAtOneBit = false;
+    if (bits > 1) {
+        TTiffInfo info;
+        const bool known =
+            m_fromStream ? DllGetInfoStream(m_stream, page, info) : DllGetInfo(m_fileName, page, info);
+        if (known && info.bitsPerPixel == 1) {
+            bits = 1;
+            m_readAtOneBit = true;
+        }
+    }
     return m_fromStream ? ReadTIFFileDibStream(m_stream, bits, 0, page, dib, progress)
                         : ReadTIFFileDib(m_fileName, bits, 0, page, dib, progress);
 }
@@ -189,7 +202,8 @@ bool VisDocument::ReadTags(QObject *sender, const TVisMesTag &onTag, QString *er
 
 void VisDocument::TakePage(DibBlock page) {
     m_image.SetDib(std::move(page));
-    if (m_autoCorrectDib && m_image.BitCount() == 1) {
+    // A page kept at 1 bit in place of the depth asked for is shown as that depth would show it.
+    if (m_autoCorrectDib && m_image.BitCount() == 1 && !m_readAtOneBit) {
         TTagRead photometric;
         const bool read = m_fromStream ? ReadTagStream(m_stream, m_tiffPage, 262, photometric)
                                        : ReadTag(m_fileName, m_tiffPage, 262, photometric);

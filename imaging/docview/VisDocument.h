@@ -102,7 +102,8 @@ public:
     void SetWrittenPage(int page) { m_tiffPage = page; }
     void SetTiffPageCount(int count) { m_tiffPageCount = count; }
     void ClearPages() { m_tiffPage = m_previousTiffPage = m_tiffPageCount = 0; }
-    // Reads a page of the source at bits; false (the library's last error set) when it cannot.
+    // Reads a page of the source at bits (a bilevel page at 1 bit whatever is asked); false (the
+    // library's last error set) when it cannot.
     bool ReadPage(int page, int bits, DibBlock &dib, TProgressTarget *progress);
 
     // ---- information and tags ----
@@ -185,6 +186,7 @@ private:
     std::int32_t m_pageXPpm = 0; // the page's stored resolution, in dots per metre
     std::int32_t m_pageYPpm = 0;
     bool m_turnedAcross = false;
+    bool m_readAtOneBit = false; // the page last read is held at 1 bit though more was asked
     int m_xResolution = 100;
     int m_yResolution = 100;
 };

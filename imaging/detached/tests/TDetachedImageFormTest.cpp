@@ -229,7 +229,11 @@ private slots:
         QCOMPARE(m_host.sourcesUsed, QStringList{m_share});
         QCOMPARE(f.FileListCombo()->currentIndex(), 0);
         QCOMPARE(f.VisDocumentImage1()->TiffPageCount(), 3);
-        QCOMPARE(f.VisDocumentImage1()->ImageBitCount(), 24); // TIFF pages are read at 24 bits
+        // The request's pages are bilevel: asked for at 24 bits, they are held at their 1 bit and
+        // shown through a gray copy.
+        QCOMPARE(f.VisDocumentImage1()->ImageBitCount(), 1);
+        QVERIFY(f.VisDocumentImage1()->GrayCopyShown());
+        QCOMPARE(f.VisDocumentImage1()->GrayCopy().BitCount(), 8);
         QCOMPARE(f.VisDocImageToolbar1()->ScaleCombo()->currentIndex(), 7);
         const QStringList first = panels(f);
         QCOMPARE(first.mid(0, 4),

@@ -406,17 +406,34 @@ private slots:
         const QString corner =
             tiff("corner.tif", {{formPage(100, 100, {80, 80, 10, 10}), COMPRESSION_CCITTFAX4}});
         QCOMPARE(QProcess::execute(tiffcp, {fax, colour, corner, file}), 0);
+        // Asked for at 24 bits, a bilevel page is held at its 1 bit and shown through its gray
+        // copy; the colour page between is read at 24 bits.
         VisDocumentImage v;
         v.resize(200, 200);
         QVERIFY(v.LoadTiffPage(file, 0, 24, 100, S_Gray_Anti_256));
         QCOMPARE(v.TiffPageCount(), 3);
+        QCOMPARE(v.ImageBitCount(), 1);
+        QVERIFY(v.GrayCopyShown());
         QVERIFY(gray(shown(v, 5, 5)) < 64);
         QCOMPARE(gray(shown(v, 50, 50)), 255);
         QVERIFY(v.NextPage());
+        QCOMPARE(v.ImageBitCount(), 24);
+        QVERIFY(!v.GrayCopyShown());
         QVERIFY(v.NextPage());
+        QCOMPARE(v.ImageBitCount(), 1);
         QVERIFY(gray(shown(v, 85, 85)) < 64);
         QCOMPARE(v.Info().FileSize, QFileInfo(file).size());
         QCOMPARE(v.Info().PageCount, 3);
+
+        // Turning 1-bit pages round by their photometric tag is for pages asked for at 1 bit: a page
+        // held at 1 bit in place of 24 looks as it did at 24 bits.
+        VisDocumentImage corrected;
+        corrected.resize(200, 200);
+        corrected.SetAutoCorrectDib(true);
+        QVERIFY(corrected.LoadTiffPage(fax, 0, 24, 100, S_Gray_Anti_256));
+        QVERIFY(gray(shown(corrected, 5, 5)) < 64);
+        QVERIFY(corrected.LoadTiffPage(fax, 0, 1, 100, S_Gray_Anti_256));
+        QVERIFY(gray(shown(corrected, 5, 5)) > 192);
 
         // Another program writes the file again while it is shown: the pages are the new file's.
         const QString middle =
