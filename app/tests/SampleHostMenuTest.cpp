@@ -253,7 +253,15 @@ private slots:
              [](Session &s) { return QTest::qWaitFor([&] { return s.screenShows("BOX TEST"); }); },
              [](Session &s) { typeAtTerminal(s, "\r"); },
              {}},
-            {"5", [](Session &) { return hostObject("ed1") != nullptr && showsStyleWords(); }, {}, {}},
+            {"5",
+             [](Session &) {
+                 // The workspace has the room the host gave it (700 x 460), not the window's own.
+                 QWidget *ws = hostObject("ws1");
+                 return hostObject("ed1") != nullptr && showsStyleWords() && ws &&
+                        QTest::qWaitFor([ws] { return ws->width() >= 700 && ws->height() >= 460; });
+             },
+             {},
+             {}},
             {"6",
              [](Session &s) {
                  return QTest::qWaitFor([&] {
@@ -680,8 +688,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(forms->isVisible(), 10000);
         QCOMPARE(errors(s).mid(4), QStringList({"Command Parser|99||E003 - Request Type \"9\" is unknown.|",
                                                 "winpick.explorer|99||OK|"}));
+        // The host destroys the form: no window of it is left.
         typeAtTerminal(s, "0");
         QVERIFY(showsMenu(s, "REQUEST:"));
+        QTRY_VERIFY_WITH_TIMEOUT(!forms->isVisible(), 10000);
         s.form->CloseSpeedClick();
     }
 

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTreeWidget>
 
 using namespace HostProtocol;
@@ -110,11 +111,21 @@ QByteArray TWinpickFrm::execute(const QByteArray &requestText) {
             result = E010(request.field(Field::ObjectType));
         } else {
             result = m_workspaces.ExecuteCreate(request);
+            if (result.isEmpty()) {
+                fitWorkspace(request);
+            }
         }
         break;
-    case RequestType::Destroy:
+    case RequestType::Destroy: {
+        const int before = m_workspaces.count();
         result = m_executors->ExecuteDestroy(request, m_workspaces);
+        // The window held only the destroyed forms: it goes with the last of them, rather than
+        // staying as an empty window.
+        if (before > 0 && m_workspaces.count() == 0) {
+            hide();
+        }
         break;
+    }
     case RequestType::Move:
         result = m_executors->ExecuteMove(request, m_workspaces);
         break;
@@ -192,6 +203,24 @@ void TWinpickFrm::ControlForm(const TObjectRequest &request, QWidget *form) {
     default:
         break;
     }
+}
+
+void TWinpickFrm::fitWorkspace(const TObjectRequest &request) {
+    if (readInteger(request.field(Field::ObjectType)).value_or(0) != int(PickType::ScrollWorkspace) ||
+        !request.field(Field::Parent).isEmpty()) {
+        return;
+    }
+    const QSize wanted(int(readInteger(request.field(Field::Width)).value_or(0)),
+                       int(readInteger(request.field(Field::Height)).value_or(0)));
+    // The client area lies below the menu bar; the window only grows, and stays on the screen.
+    QSize size = this->size().expandedTo(wanted + QSize(0, menuBar()->sizeHint().height()));
+    if (size == this->size()) {
+        return;
+    }
+    if (const QScreen *screen = this->screen()) {
+        size = size.boundedTo(screen->availableGeometry().size()).expandedTo(this->size());
+    }
+    resize(size);
 }
 
 void TWinpickFrm::ResetWorkspaces1Click() {

@@ -50,6 +50,8 @@ public:
 private:
     QByteArray execute(const QByteArray &requestText);
     void loadMenuTree(const QList<QByteArray> &lines);
+    // A scroll-box workspace made in this window gets room for the size the host gave it.
+    void fitWorkspace(const TObjectRequest &request);
 
     QPointer<HostLink> m_link;
     QPointer<QWidget> m_mainWindow;
