@@ -455,6 +455,7 @@ EditorFolders TOrvaMainForm::editorFolders() const {
     folders.TemplateDirectory = m_settings.TemplateDirectory;
     folders.AbbreviationDirectory = m_settings.AbbreviationDirectory;
     folders.ResultDirectory = m_settings.ResultDirectory;
+    folders.ImageSources = m_settings.ImageSources;
     folders.ProgramDirectory = m_programDir;
     folders.ShowWarnings = m_settings.ShowWarnings;
     folders.CustomDictionary = m_settings.CustomDictionary;

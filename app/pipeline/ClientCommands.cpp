@@ -1,6 +1,8 @@
 // Object requests that the main window carries out itself.
 #include "app/pipeline/ClientCommands.h"
 
+#include "common/ConfinedPath.h"
+
 #include "common/HostText.h"
 #include "common/LocalPath.h"
 #include "common/Trace.h"
@@ -139,10 +141,6 @@ QByteArray filePart(const QByteArray &hostPath) {
     return hostPath.mid(cut + 1);
 }
 
-bool isUnder(const QString &path, const QString &folder) {
-    return path.startsWith(folder.endsWith('/') ? folder : folder + '/');
-}
-
 } // namespace
 
 void ClientCommands::openFile(const QByteArray &entry1, const QByteArray &entry2) {
@@ -200,7 +198,7 @@ QString ClientCommands::captureTarget(const QByteArray &hostPath, char &reply) c
         return {}; // an unmapped Windows drive lies outside the capture folder
     }
     const QString full = QDir::cleanPath(QDir::isAbsolutePath(local) ? local : base + '/' + local);
-    if (!isUnder(full, base)) {
+    if (!ConfinedPath::IsUnder(full, base)) {
         return {};
     }
     if (!PrivateFile::makeFolder(base)) {
@@ -208,25 +206,7 @@ QString ClientCommands::captureTarget(const QByteArray &hostPath, char &reply) c
     }
     // A link inside the capture folder must not lead the file out of it, nor make folders out
     // there: each level is checked where it really leads before the next one is made.
-    const QString realBase = QFileInfo(base).canonicalFilePath();
-    if (realBase.isEmpty()) {
-        return {};
-    }
-    const QString dir = QFileInfo(full).absolutePath();
-    QString at = base;
-    for (const QString &part : dir.mid(base.size()).split('/', Qt::SkipEmptyParts)) {
-        at += '/' + part;
-        const QString real = QFileInfo(at).canonicalFilePath();
-        if (real.isEmpty()) {
-            if (QFileInfo(at).isSymLink() || !PrivateFile::makeFolder(at)) {
-                return {}; // a dangling link, or a folder that cannot be made
-            }
-        } else if (real != realBase && !isUnder(real, realBase)) {
-            return {};
-        }
-    }
-    const QString realDir = QFileInfo(dir).canonicalFilePath();
-    if (realDir.isEmpty() || (realDir != realBase && !isUnder(realDir, realBase))) {
+    if (!ConfinedPath::FolderWithin(base, QFileInfo(full).absolutePath(), true)) {
         return {};
     }
     reply = '2';

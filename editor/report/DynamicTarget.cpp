@@ -1,11 +1,10 @@
 // Drawing the DYNAMICRANGE marker.
 #include "editor/report/DynamicTarget.h"
 
+#include "common/ConfinedPath.h"
 #include "common/FileWait.h"
+#include "editor/report/ReportPicture.h"
 #include "platform/files/SharedFile.h"
-#include "platform/imageio/Codecs.h"
-#include "platform/imageio/DibConvert.h"
-#include "platform/imageio/ImageIoLibrary.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -25,37 +24,51 @@ std::optional<double> parsePercent(const QByteArray &text) {
     return v;
 }
 
-// Decoded through our own readers, which check every size against the data before they allocate,
-// rather than whichever image plugin Qt would pick for the file. The file may sit on a share: it is
-// read in a worker, and a share that does not answer counts as a picture that cannot be loaded.
-QImage readSource(const QString &file, int waitMs) {
-    using namespace orva::imageio;
-    const std::optional<QImage> read = FileWait::Bounded(
-        file,
-        [file] {
-            Bytes data;
-            if (lib::readWholeFile(file, data) != kOk)
-                return QImage();
-            const QString type = lib::detectType(data, file);
-            DibBlock dib;
-            std::int16_t code = ErrUnsupported;
-            if (type == QLatin1String("BMP"))
-                code = decodeBmp(data.data(), data.size(), dib);
-            else if (type == QLatin1String("PNG"))
-                code = decodePng(data.data(), data.size(), dib);
-            else if (type == QLatin1String("GIF"))
-                code = decodeGif(data.data(), data.size(), dib);
-            else if (type == QLatin1String("JPEG"))
-                code = decodeJpeg(data.data(), data.size(), dib);
-            else if (type == QLatin1String("TIFF"))
-                code = lib::readtiffiledibstream(data, 0, 0, 0, dib);
-            return code == kOk ? dibToQImage(dib) : QImage();
-        },
-        waitMs);
-    if (!read)
-        FileWait::TraceNoAnswer(QStringLiteral("range picture"), file);
-    return read.value_or(QImage());
+// The marker: a circle with a cross and the label, as high as the picture, never wider than it (a
+// picture far higher than wide would otherwise cost the square of its height).
+QImage drawMarker(int width, int h, const QPen &markerPen, const QFont &font, const QString &label) {
+    const int side = qMin(h, width);
+    QImage marker(side, h, QImage::Format_RGB32);
+    marker.fill(Qt::white);
+    QPainter p(&marker);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen = markerPen;
+    pen.setWidth(2);
+    p.setPen(pen);
+    const int top = (h - side) / 2;
+    p.drawEllipse(QRect(4, top + 4, side - 8, side - 8));
+    p.drawLine(side / 2, 0, side / 2, h);
+    p.drawLine(0, h / 2, side, h / 2);
+    p.setFont(font);
+    const QFontMetrics fm(font);
+    p.drawText((side - fm.horizontalAdvance(label)) / 2, (h - fm.height()) / 2 + fm.ascent(), label);
+    return marker;
 }
+
+// The picture widened where the marker runs past its right edge, with the marker ANDed into it.
+QImage combine(QImage picture, const QImage &marker, int left) {
+    if (picture.width() < left + marker.width()) {
+        QImage wider(left + marker.width(), picture.height(), QImage::Format_RGB32);
+        wider.fill(Qt::white);
+        QPainter(&wider).drawImage(0, 0, picture);
+        picture = wider;
+    }
+    QPainter p(&picture);
+    p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    p.drawImage(left, 0, marker);
+    return picture;
+}
+
+struct Source {
+    int code = tDynamicTarget::Done;
+    QImage picture;
+};
+
+struct Marked {
+    int code = tDynamicTarget::Done;
+    QImage picture;
+    QByteArray encoded;
+};
 
 } // namespace
 
@@ -81,52 +94,53 @@ int tDynamicTarget::AddTarget(const QString &source, const QString &output, cons
     const std::optional<double> at = parsePercent(percent);
     if (!at || *at < 0 || *at > 100)
         return OutOfRange;
-    QImage picture = readSource(source, SourceWaitMs);
-    if (picture.isNull())
+    const QStringList roots = Roots;
+    const qint64 maxPixels = kMaxSourcePixels;
+    // The source may sit on a share: it is read, checked and decoded in a worker while the window
+    // goes on; a share that does not answer counts as a picture that cannot be loaded.
+    const std::optional<Source> read = FileWait::Watched(
+        source,
+        [source, roots, maxPixels] {
+            Source s;
+            const ReportPicture p = ReadReportPicture(source, roots, maxPixels);
+            s.code = p.state == ReportPicture::Read       ? Done
+                     : p.state == ReportPicture::TooLarge ? SourceTooLarge
+                                                          : SourceNotLoaded;
+            // The AND works on colours, not on palette indices.
+            s.picture = p.image.convertToFormat(QImage::Format_RGB32);
+            return s;
+        },
+        SourceWaitMs);
+    if (!read)
         return SourceNotLoaded;
-    if (qint64(picture.width()) * picture.height() > kMaxSourcePixels)
-        return SourceTooLarge;
-    // The AND works on colours, not on palette indices.
-    picture = picture.convertToFormat(QImage::Format_RGB32);
-    const int h = picture.height();
-    // The marker is a square as high as the picture, but never wider than the picture: a picture
-    // far higher than wide would otherwise cost the square of its height.
-    const int side = qMin(h, picture.width());
-    QImage marker(side, h, QImage::Format_RGB32);
-    marker.fill(Qt::white);
-    {
-        QPainter p(&marker);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen = Pen;
-        pen.setWidth(2);
-        p.setPen(pen);
-        const int top = (h - side) / 2;
-        p.drawEllipse(QRect(4, top + 4, side - 8, side - 8));
-        p.drawLine(side / 2, 0, side / 2, h);
-        p.drawLine(0, h / 2, side, h / 2);
-        p.setFont(Font);
-        const QFontMetrics fm(Font);
-        p.drawText((side - fm.horizontalAdvance(label)) / 2, (h - fm.height()) / 2 + fm.ascent(), label);
-    }
-    const int left = qMax(0, int(std::lround(picture.width() * *at / 100.0 - side / 2)));
-    if (picture.width() < left + side) {
-        QImage wider(left + side, h, QImage::Format_RGB32);
-        wider.fill(Qt::white);
-        QPainter(&wider).drawImage(0, 0, picture);
-        picture = wider;
-    }
-    {
-        QPainter p(&picture);
-        p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-        p.drawImage(left, 0, marker);
-    }
-    m_picture = picture;
+    if (read->code != Done)
+        return read->code;
+    const QImage &picture = read->picture;
+    const QImage marker = drawMarker(picture.width(), picture.height(), Pen, Font, label);
+    const int left = qMax(0, int(std::lround(picture.width() * *at / 100.0 - marker.width() / 2)));
     const QByteArray format = QFileInfo(output).suffix().toLower().toLatin1();
+    // The output's folder may sit on a share too: it is checked, and the marked picture made and
+    // encoded, in a worker; the one writer then writes it.
+    const std::optional<Marked> marked = FileWait::Watched(
+        output,
+        [output, roots, picture, marker, left, format] {
+            Marked m;
+            if (!roots.isEmpty() && !ConfinedPath::MayWrite(output, roots)) {
+                m.code = SaveFailed;
+                return m;
+            }
+            m.picture = combine(picture, marker, left);
+            QBuffer buffer(&m.encoded);
+            if (!buffer.open(QIODevice::WriteOnly) || !m.picture.save(&buffer, format.constData()))
+                m.code = SaveFailed;
+            return m;
+        },
+        SourceWaitMs);
+    if (!marked || marked->code != Done)
+        return SaveFailed;
+    m_picture = marked->picture;
     // The report names the picture by its file, so whoever opens the report must be able to read it.
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, format.constData()) ||
-        !SharedFile::save(output, encoded))
+    if (!SharedFile::save(output, marked->encoded))
         return SaveFailed;
     return Done;
 }

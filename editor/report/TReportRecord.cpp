@@ -2,6 +2,7 @@
 // fields are walked by position, so that a value may hold "^" and "~" and the walk always ends.
 #include "editor/report/TReportRecord.h"
 
+#include "common/ConfinedPath.h"
 #include "common/GDStringManip.h"
 #include "common/HostText.h"
 #include "common/LocalPath.h"
@@ -96,9 +97,10 @@ bool isImageSuffix(const QString &suffix) {
 } // namespace
 
 TReportRecord::TReportRecord() {
-    DynamicRangeDrawer = [](const QString &source, const QString &output, const QByteArray &label,
-                            const QByteArray &percent) {
+    DynamicRangeDrawer = [](const QString &source, const QString &output, const QStringList &roots,
+                            const QByteArray &label, const QByteArray &percent) {
         tDynamicTarget target;
+        target.Roots = roots;
         return tDynamicTarget::ImageError(
             target.AddTarget(source, output, percent, HostText::toUnicode(label)));
     };
@@ -187,17 +189,11 @@ void TReportRecord::Parse(const QByteArray &message) {
 }
 
 // Both files are named by the host: each is read or written only under a configured root (after
-// the path is made local), with a picture suffix and without any ".." step.
+// the path is made local), with a picture suffix and without any ".." step. This is the check of the
+// text; the drawer checks where the path really leads when it reaches the file.
 bool TReportRecord::dynamicRangeAllows(const QString &path) const {
-    if (path.isEmpty() || path.split('/').contains(QStringLiteral("..")) ||
-        !isImageSuffix(QFileInfo(path).suffix()))
-        return false;
-    for (const QString &root : DynamicRangeRoots) {
-        const QString r = QDir::cleanPath(root) + '/';
-        if (!root.isEmpty() && QDir::cleanPath(path).startsWith(r, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
+    return isImageSuffix(QFileInfo(path).suffix()) &&
+           !ConfinedPath::RootOf(path, DynamicRangeRoots).isEmpty();
 }
 
 void TReportRecord::dynamicRange(const QByteArray &value) {
@@ -215,7 +211,7 @@ void TReportRecord::dynamicRange(const QByteArray &value) {
     }
     if (!DynamicRangeDrawer)
         return;
-    const QByteArray error = DynamicRangeDrawer(source, out, label, percent);
+    const QByteArray error = DynamicRangeDrawer(source, out, DynamicRangeRoots, label, percent);
     if (!error.isEmpty())
         DynamicRangeErrors += error + "\r\n";
 }

@@ -37,9 +37,11 @@ struct TImageRecord {
 using TImageRecordArray = QList<TImageRecord>;
 
 // Draws the marker picture of a DYNAMICRANGE field (source picture and output file as local paths,
-// label, position in percent). Returns an empty text on success, else the error line to record.
-using TDynamicRangeDrawer = std::function<QByteArray(const QString &source, const QString &output,
-                                                     const QByteArray &label, const QByteArray &percent)>;
+// each of which must really lie in one of `roots`, label, position in percent). Returns an empty
+// text on success, else the error line to record.
+using TDynamicRangeDrawer =
+    std::function<QByteArray(const QString &source, const QString &output, const QStringList &roots,
+                             const QByteArray &label, const QByteArray &percent)>;
 
 class TReportRecord {
 public:

@@ -7,7 +7,9 @@
 #include "common/Trace.h"
 #include "editor/report/EditorAudioStatus.h"
 #include "editor/report/HostMarkup.h"
+#include "editor/report/ReportPicture.h"
 #include "platform/files/PrivateFile.h"
+#include "platform/imageio/ImageIoLibrary.h"
 #include "platform/richtext/TWpBars.h"
 #include "platform/richtext/TWpTextControl.h"
 #include "platform/richtext/WordConversion.h"
@@ -45,6 +47,8 @@ using orva::richtext::TWpTextControl;
 namespace {
 
 constexpr int kPageWidthPx = 794;
+// A picture box larger than this is not decoded (a 25-megapixel photograph is the most a report holds).
+constexpr qint64 kMaxPicturePixels = 25'000'000;
 constexpr int kPageHeightPx = 1123;
 constexpr int kTwipsPerPixel = 15;
 constexpr char16_t kCursorStartMark = 0x00A5;
@@ -371,6 +375,11 @@ bool TWPForm::LoadReport() {
     for (const auto &entry : LocalPath::PathMap())
         m_reportRecord.DynamicRangeRoots.append(entry.second);
     m_reportRecord.Parse(m_receivedReportText);
+    // The record keeps the errors for the report; the user learns here that the picture is not there.
+    if (!m_reportRecord.DynamicRangeErrors.isEmpty())
+        m_messages.warning(QStringLiteral("Dynamic Range"),
+                           QStringLiteral("The marked picture of this report was not made:\r\n") +
+                               HostText::toUnicode(m_reportRecord.DynamicRangeErrors));
 
     showDictationList(!value("AUDIOTEXTINFO").isEmpty());
     m_reportChanged = false;
@@ -671,39 +680,57 @@ void TWPForm::fillPatientStrip() {
                                                   v("DOCSur") + QStringLiteral("  "));
 }
 
+// Pictures a report names are read from the work folder, the template folder, the image shares and
+// the mapped network folders only.
+QStringList TWPForm::pictureRoots() const {
+    QStringList roots{local(m_folders.ResultDirectory), local(m_folders.TemplateDirectory)};
+    for (const QString &source : m_folders.ImageSources)
+        roots.append(local(source));
+    for (const auto &entry : LocalPath::PathMap())
+        roots.append(entry.second);
+    return roots;
+}
+
 void TWPForm::placePictures() {
     while (const int id = m_resultBox->NextObject(0)) {
         if (!m_resultBox->DeleteObject(id))
             break;
     }
+    const QStringList roots = pictureRoots();
     for (TImageRecord &box : m_reportRecord.ImageBoxes) {
-        const QString file = local(HostText::toUnicode(box.FileName));
-        // Read in a worker: a picture on a share that does not answer must not freeze the window.
-        struct Read {
-            bool exists = false;
-            QImage image;
-        };
-        const std::optional<Read> read = FileWait::Bounded(
-            file,
-            [file] {
-                Read r;
-                r.exists = QFileInfo::exists(file);
-                if (r.exists)
-                    r.image = QImage(file);
-                return r;
-            },
+        const QString name = HostText::toUnicode(box.FileName);
+        const QString file = local(name);
+        // Read, checked and decoded in a worker: a picture on a share that does not answer must not
+        // freeze the window. The wait tells the user once for the share; its later pictures fail at once.
+        const std::optional<ReportPicture> read = FileWait::Watched(
+            file, [file, roots] { return ReadReportPicture(file, roots, kMaxPicturePixels); },
             m_pictureWaitMs);
         if (!read)
-            FileWait::TraceNoAnswer(QStringLiteral("picture"), file);
-        if (!read || !read->exists) {
-            m_messages.information(QStringLiteral("Insert Image"), QStringLiteral("Warning!!\r\nThe image ") +
-                                                                       HostText::toUnicode(box.FileName) +
-                                                                       QStringLiteral(" is missing."));
+            continue;
+        if (read->state == ReportPicture::Refused) {
+            ORVA_TRACE("picture outside the report folders refused", file);
+            m_messages.information(QStringLiteral("Insert Image"),
+                                   QStringLiteral("Warning!!\r\nThe image ") + name +
+                                       QStringLiteral(" lies outside the folders pictures are read from."));
             continue;
         }
+        if (read->state == ReportPicture::Missing) {
+            m_messages.information(QStringLiteral("Insert Image"), QStringLiteral("Warning!!\r\nThe image ") +
+                                                                       name + QStringLiteral(" is missing."));
+            continue;
+        }
+        if (read->state != ReportPicture::Read)
+            ORVA_TRACE(read->state == ReportPicture::TooLarge ? "picture too large to show"
+                                                              : "picture not readable",
+                       file);
         if (box.FromMessage) {
-            if (m_showInImageControl)
+            if (m_showInImageControl) {
+                // The view takes the bytes read here rather than going to the share again.
+                std::optional<orva::imageio::lib::ReadAhead> ahead;
+                if (read->data)
+                    ahead.emplace(file, read->data);
                 m_showInImageControl(file);
+            }
             const QSize size = read->image.size();
             // A picture that cannot be measured keeps its scale rather than dividing by zero.
             if (box.FitWidth != 0 && size.width() > 0)

@@ -48,7 +48,9 @@ class TWpTextControl;
 struct EditorFolders {
     QString TemplateDirectory;
     QString AbbreviationDirectory;
-    QString ResultDirectory;  // the work folder
+    QString ResultDirectory; // the work folder
+    // The image shares (source and alternate sources), which report pictures may come from.
+    QStringList ImageSources;
     QString ProgramDirectory; // holds "tags.txt"
     // Warn about pictures that are not network resources.
     bool ShowWarnings = true;
@@ -285,6 +287,7 @@ private:
     std::optional<ReadDocument> readForLoad(const QString &path);
     int scanStoredPictures(const QString &file);
     void fillPatientStrip();
+    QStringList pictureRoots() const;
     void placePictures();
     void placeCaret();
     void loadAbbreviations();

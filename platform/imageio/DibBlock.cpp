@@ -37,9 +37,32 @@ std::optional<std::uint64_t> dibImageBytes(std::int64_t width, std::int64_t heig
     if (!row || height <= 0 || height > (1ll << 30))
         return std::nullopt;
     const std::uint64_t total = *row * static_cast<std::uint64_t>(height);
-    if (total > kMaxDibBytes)
+    if (total > kMaxDibBytes || !PixelCap::allows(width, height))
         return std::nullopt;
     return total;
+}
+
+namespace {
+thread_local PixelCap *t_pixelCap = nullptr;
+} // namespace
+
+PixelCap::PixelCap(std::int64_t maxPixels) : m_max(maxPixels), m_outer(t_pixelCap) {
+    t_pixelCap = this;
+}
+
+PixelCap::~PixelCap() {
+    t_pixelCap = m_outer;
+}
+
+bool PixelCap::allows(std::int64_t width, std::int64_t height) {
+    bool allowed = true;
+    for (PixelCap *cap = t_pixelCap; cap; cap = cap->m_outer) {
+        if (width * height > cap->m_max) {
+            cap->m_refused = true;
+            allowed = false;
+        }
+    }
+    return allowed;
 }
 
 int colorsForBitCount(int bitCount) {

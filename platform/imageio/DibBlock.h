@@ -29,6 +29,28 @@ std::optional<std::uint64_t> dibRowBytes(std::int64_t width, int bitCount);
 std::optional<std::uint64_t> dibImageBytes(std::int64_t width, std::int64_t height, int bitCount);
 int colorsForBitCount(int bitCount);
 
+// Bounds the pictures made on this thread while it lives: past `maxPixels` dibImageBytes answers
+// nothing, so every decoder refuses such a picture before it allocates anything for it. For pictures
+// that have no business being large, whose few bytes could otherwise claim hundreds of megabytes.
+// An inner cap holds together with the outer one.
+class PixelCap {
+public:
+    explicit PixelCap(std::int64_t maxPixels);
+    ~PixelCap();
+    PixelCap(const PixelCap &) = delete;
+    PixelCap &operator=(const PixelCap &) = delete;
+
+    // Whether a picture was refused for its size while this cap held.
+    bool refused() const { return m_refused; }
+    // Whether the caps of this thread allow a picture of this size (noting a refusal).
+    static bool allows(std::int64_t width, std::int64_t height);
+
+private:
+    std::int64_t m_max;
+    bool m_refused = false;
+    PixelCap *m_outer;
+};
+
 class DibBlock {
 public:
     DibBlock() = default;

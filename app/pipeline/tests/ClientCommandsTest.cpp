@@ -263,6 +263,19 @@ TEST(ClientCommand, CaptureAbsolutePathInsideAndLinksOut) {
     EXPECT_TRUE(QFile::exists(linked.dir.filePath("capture/real/made/cap.txt")));
 }
 
+// A folder beside the capture folder whose name merely starts with its name is outside it.
+TEST(ClientCommand, CaptureSiblingFolderIsOutside) {
+    for (const char *sibling : {"capture-old", "capture2"}) {
+        Fixture fx;
+        ASSERT_TRUE(QDir().mkpath(fx.dir.filePath(sibling)));
+        fx.commands.handleobject(
+            cmd({"2", QFile::encodeName(fx.dir.filePath(sibling + QStringLiteral("/x")))}));
+        EXPECT_EQ(fx.sinks.link.sent, "3") << sibling;
+        EXPECT_FALSE(fx.commands.Capture.isOn()) << sibling;
+        EXPECT_TRUE(QDir(fx.dir.filePath(sibling)).isEmpty()) << sibling;
+    }
+}
+
 TEST(ClientCommand, CaptureFolderThatCannotBeMade) {
     Fixture fx;
     QFile blocker(fx.dir.filePath("capture"));

@@ -1,14 +1,18 @@
 // The DYNAMICRANGE marker: its place on the range picture, the widening at the right edge, the AND
 // with the picture, and the error texts of each refusal.
 #include "editor/report/DynamicTarget.h"
+#include "common/testing/DeadShare.h"
+#include "common/testing/DeadShareWatch.h"
 #include "common/testing/HungFile.h"
 #include "editor/report/TReportRecord.h"
 
 #include <QElapsedTimer>
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -136,6 +140,51 @@ TEST(DynamicTarget, SourceSizeIsBounded) {
               tDynamicTarget::SourceNotLoaded);
 }
 
+// A blank page from ImageMagick: a few kilobytes of PNG that claim 40 million pixels. It is refused
+// before it is decoded, rather than costing seconds and hundreds of megabytes.
+TEST(DynamicTarget, LargeClaimIsRefusedBeforeDecoding) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("big.png");
+    if (QProcess::execute("convert", {"-size", "6000x6600", "xc:white", source}) != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    tDynamicTarget t;
+    QElapsedTimer clock;
+    clock.start();
+    const int code = t.AddTarget(source, dir.filePath("out.png"), "50", QStringLiteral("L"));
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    std::printf("6000x6600 blank PNG of %lld bytes: %lld ms, peak resident %ld MB\n",
+                qint64(QFileInfo(source).size()), qint64(clock.elapsed()), long(use.ru_maxrss / 1024));
+    EXPECT_EQ(code, tDynamicTarget::SourceTooLarge);
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.png")));
+}
+
+// A range picture on a share that stops answering: the window keeps turning, the user is told once,
+// and the picture counts as not loaded; nothing is written.
+TEST(DynamicTarget, SourceOnADeadShare) {
+    DeadShare share;
+    if (!share.up())
+        GTEST_SKIP() << share.reason().toStdString();
+    QImage img(100, 50, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    ASSERT_TRUE(img.save(share.behind("range.png")));
+    QTemporaryDir out;
+    DeadShareWatch watch;
+    ASSERT_TRUE(share.hold(QStringLiteral("all")));
+    tDynamicTarget t;
+    t.SourceWaitMs = 800;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(t.AddTarget(share.path("range.png"), out.filePath("out.png"), "50", QString()),
+              tDynamicTarget::SourceNotLoaded);
+    std::printf("range picture on a dead share: %lld ms, %d ticks of 50 ms\n", qint64(clock.elapsed()),
+                watch.ticks);
+    EXPECT_TRUE(watch.keptTurning()) << watch.ticks;
+    EXPECT_EQ(watch.messages.shown.filter("File Not Answering|").size(), 1);
+    EXPECT_FALSE(QFile::exists(out.filePath("out.png")));
+    EXPECT_TRUE(share.release());
+}
+
 // A range picture on a share that does not answer is given up after the wait, as not loaded.
 TEST(DynamicTarget, SourceOnAHungShare) {
     QTemporaryDir dir;
@@ -151,6 +200,53 @@ TEST(DynamicTarget, SourceOnAHungShare) {
     EXPECT_LT(clock.elapsed(), 3000);
     hung.finished();
     EXPECT_FALSE(hung.blocked());
+}
+
+// The source and the output must really lie in a root: not in a sibling folder whose name starts
+// with the root's, not through a link inside the root that leads out of it, and an empty root (a
+// path map line with nothing after "=>") lets nothing through. Nothing outside is read or changed.
+TEST(DynamicTarget, ConfinedToTheRealRoots) {
+    QTemporaryDir dir;
+    const QString root = dir.filePath("share");
+    const QString outside = dir.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    for (const char *sibling : {"share-old", "share2"}) {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(sibling)));
+        whitePicture(dir, (sibling + std::string("/x.png")).c_str());
+    }
+    whitePicture(dir, "share/range.png");
+    whitePicture(dir, "outside/range.png");
+    ASSERT_TRUE(QFile::link(outside, root + "/out"));
+    const QString inside = root + "/range.png";
+    const struct {
+        QString source, output;
+        QByteArray error;
+    } cases[] = {
+        {dir.filePath("share-old/x.png"), root + "/o1.png", "Unable to load source Image"},
+        {dir.filePath("share2/x.png"), root + "/o2.png", "Unable to load source Image"},
+        {inside, dir.filePath("share-old/o3.png"), "Unable to save Destination image"},
+        {inside, dir.filePath("share2/o4.png"), "Unable to save Destination image"},
+        {root + "/out/range.png", root + "/o5.png", "Unable to load source Image"},
+        {inside, root + "/out/written-by-host.png", "Unable to save Destination image"},
+        {inside, "/etc/x.png", "Unable to save Destination image"},
+    };
+    for (const auto &c : cases) {
+        TReportRecord r;
+        r.DynamicRangeRoots = {root, QString()};
+        r.Parse("KX_DYNAMICRANGE~" + c.source.toUtf8() + "," + c.output.toUtf8() + ",L,40");
+        EXPECT_EQ(r.DynamicRangeErrors, c.error + "\r\n") << qPrintable(c.source + " -> " + c.output);
+        EXPECT_FALSE(QFile::exists(c.output)) << qPrintable(c.output);
+    }
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{"range.png"});
+    EXPECT_EQ(QDir(dir.filePath("share-old")).entryList(QDir::Files), QStringList{"x.png"});
+    EXPECT_FALSE(QFile::exists("/etc/x.png"));
+    // Inside, through the same record, the picture is made.
+    TReportRecord r;
+    r.DynamicRangeRoots = {root, QString()};
+    r.Parse("KX_DYNAMICRANGE~" + inside.toUtf8() + "," + root.toUtf8() + "/made.png,L,40");
+    EXPECT_EQ(r.DynamicRangeErrors, QByteArray());
+    EXPECT_TRUE(QFile::exists(root + "/made.png"));
 }
 
 TEST(DynamicTarget, ReportRecordDrawsUnderItsRoots) {

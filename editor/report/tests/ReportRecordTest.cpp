@@ -184,7 +184,8 @@ TEST(ReportRecord, DynamicRangeOutputIsConfined) {
     TReportRecord r;
     r.DynamicRangeRoots = {"/srv/images"};
     QList<QString> drawn;
-    r.DynamicRangeDrawer = [&](const QString &, const QString &out, const QByteArray &, const QByteArray &p) {
+    r.DynamicRangeDrawer = [&](const QString &, const QString &out, const QStringList &, const QByteArray &,
+                               const QByteArray &p) {
         drawn.append(out);
         return p == "x" ? QByteArray("bad position") : QByteArray();
     };

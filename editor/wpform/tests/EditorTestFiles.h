@@ -31,14 +31,15 @@ inline QByteArray readFile(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The editor's folders under `dir` (templates, abbrev, work, program), and the per-user settings kept
-// there too.
+// The editor's folders under `dir` (templates, abbrev, work, program, the image share "pictures"), and the
+// per-user settings kept there too.
 inline EditorFolders testFolders(const QTemporaryDir &dir) {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
     EditorFolders f;
     f.TemplateDirectory = dir.filePath("templates");
     f.AbbreviationDirectory = dir.filePath("abbrev");
     f.ResultDirectory = dir.filePath("work");
+    f.ImageSources = {dir.filePath("pictures")};
     f.ProgramDirectory = dir.filePath("program");
     f.CustomDictionary = dir.filePath("config/Custom.dic");
     return f;

@@ -193,7 +193,8 @@ private slots:
         });
         form->SetReceivedReportText("KX_TEMPLATE~NOSUCH^KX_REQCODE~R3^KX_PROCCODE~P:1^KX_PATCODE~9"
                                     "^KX_IMAGEBOX~" +
-                                    m_picture.toUtf8() + ",10,20,,,100^KX_IMAGEBOX~/no/such.png,1,1" +
+                                    m_picture.toUtf8() + ",10,20,,,100^KX_IMAGEBOX~" +
+                                    m_dir.filePath("pictures/no-such.png").toUtf8() + ",1,1" +
                                     "^KX_B64DATA~" + stored.toBase64() + "^KX_PATSUR~Brown");
         QVERIFY(form->LoadReport());
         TWpTextControl *box = form->ResultBox();
@@ -212,32 +213,115 @@ private slots:
         QCOMPARE(box->document().pictures.at(0).scaleY, 100); // empty scale: natural size
         QCOMPARE(form->PictureList().at(1).FromMessage, false);
         QCOMPARE(form->PictureList().at(1).ObjectMode, 1);
-        QVERIFY(shown.shown.filter("Insert Image|Warning!!\r\nThe image /no/such.png is missing.").size() ==
-                1);
+        QCOMPARE(shown.shown
+                     .filter("Insert Image|Warning!!\r\nThe image " + m_dir.filePath("pictures/no-such.png") +
+                             " is missing.")
+                     .size(),
+                 1);
         QVERIFY(shown.shown.filter("Letterhead Error").isEmpty());
     }
 
-    // A picture on a share that does not answer (a FIFO stands in for it) is taken as missing
-    // after a bounded wait instead of freezing the window; the other pictures are placed.
+    // A picture on a share that does not answer (a FIFO stands in for it) is given up after a bounded
+    // wait while the window keeps turning, and the user told once; the other pictures are placed.
     void pictureOnAHungShareDoesNotBlock() {
         RecordingMessages shown;
         auto form = makeForm(shown);
-        form->SetPictureWaitMs(200);
+        form->SetPictureWaitMs(500);
         const QString hung = m_dir.filePath("pictures/hung.png");
         HungFile fifo(hung);
         QVERIFY(fifo.made());
         form->SetReceivedReportText(
             "KX_TEMPLATE~NOSUCH^KX_REQCODE~R5^KX_PROCCODE~P1^KX_PATCODE~9^KX_IMAGEBOX~" + hung.toUtf8() +
             ",10,20,,,100^KX_IMAGEBOX~" + m_picture.toUtf8() + ",1,1,,,100^KX_RESULTTEXT~{Report{~text");
+        DeadShareWatch watch;
         fifo.watch(5000);
         const bool loaded = form->LoadReport();
         fifo.finished();
         QVERIFY2(!fifo.blocked(), "the load waited on the hung file");
         QVERIFY(loaded);
-        QCOMPARE(shown.shown.filter("Insert Image|Warning!!\r\nThe image " + hung + " is missing.").size(),
-                 1);
+        QVERIFY2(watch.keptTurning(), QByteArray::number(watch.ticks));
+        QCOMPARE(watch.messages.shown.filter("File Not Answering|").size(), 1);
+        QVERIFY(shown.shown.filter("Insert Image").isEmpty());
         QCOMPARE(form->PictureList().size(), 1);
         QCOMPARE(form->PictureList().at(0).ScaleX, 50);
+    }
+
+    // Three pictures on a share that stops answering: the window keeps turning, the first costs the
+    // one deadline and the user one notice, the others on that share fail at once; the report opens
+    // with its text.
+    void picturesOnADeadShareCostOneWait() {
+        DeadShare share;
+        if (!share.up())
+            QSKIP(qPrintable(share.reason()));
+        QImage img(40, 20, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QByteArray fields;
+        for (const char *name : {"a.png", "b.png", "c.png"}) {
+            QVERIFY(img.save(share.behind(name)));
+            fields += "^KX_IMAGEBOX~" + share.path(name).toUtf8() + ",1,1,,,100";
+        }
+        EditorFolders folders = m_folders;
+        folders.ImageSources = {share.path(QString())};
+        RecordingMessages shown;
+        TWPForm form(folders, nullptr, shown);
+        form.SetPictureWaitMs(800);
+        form.SetReceivedReportText("KX_TEMPLATE~NOSUCH^KX_REQCODE~R9^KX_PROCCODE~P1^KX_PATCODE~9" + fields +
+                                   "^KX_RESULTTEXT~Dead share report");
+        DeadShareWatch watch;
+        QVERIFY(share.hold(QStringLiteral("all")));
+        QElapsedTimer clock;
+        clock.start();
+        const bool loaded = form.LoadReport();
+        const qint64 took = clock.elapsed();
+        qInfo("3 pictures on a dead share: %lld ms, %d ticks of 50 ms", took, watch.ticks);
+        QVERIFY(loaded);
+        QVERIFY2(took >= 700 && took < 2400, QByteArray::number(took));
+        QVERIFY2(watch.keptTurning(), QByteArray::number(watch.ticks));
+        QCOMPARE(watch.messages.shown.filter("File Not Answering|").size(), 1);
+        QVERIFY(shown.shown.filter("Insert Image").isEmpty());
+        QCOMPARE(form.PictureList().size(), 0);
+        QCOMPARE(TWpDocument::plainText(form.ResultBox()->document().main()),
+                 QStringLiteral("Dead share report"));
+        QVERIFY(share.release());
+    }
+
+    // Pictures are read from the work folder, the template folder and the image shares only: a
+    // sibling folder whose name starts with a root's, a link inside a root that leads out, and any
+    // other path are refused, said to the user and never read.
+    void picturesOutsideTheFoldersAreRefused() {
+        QTemporaryDir outside;
+        QImage img(30, 30, QImage::Format_RGB32);
+        img.fill(Qt::green);
+        QVERIFY(img.save(outside.filePath("secret.png")));
+        for (const char *sibling : {"pictures-old", "pictures2", "work-old", "templates2"}) {
+            QDir().mkpath(m_dir.filePath(sibling));
+            QVERIFY(img.save(m_dir.filePath(sibling + QStringLiteral("/x.png"))));
+        }
+        QVERIFY(QFile::link(outside.path(), m_dir.filePath("pictures/out")));
+        QVERIFY(img.save(m_dir.filePath("templates/logo.png")));
+        const QStringList refused{
+            m_dir.filePath("pictures-old/x.png"),      m_dir.filePath("pictures2/x.png"),
+            m_dir.filePath("work-old/x.png"),          m_dir.filePath("templates2/x.png"),
+            m_dir.filePath("pictures/out/secret.png"), outside.filePath("secret.png")};
+        QByteArray fields;
+        for (const QString &path : refused)
+            fields += "^KX_IMAGEBOX~" + path.toUtf8() + ",1,1,,,100";
+        fields += "^KX_IMAGEBOX~" + m_dir.filePath("templates/logo.png").toUtf8() + ",1,1,,,100";
+        RecordingMessages shown;
+        auto form = makeForm(shown);
+        form->SetReceivedReportText("KX_TEMPLATE~NOSUCH^KX_REQCODE~R8^KX_PROCCODE~P1^KX_PATCODE~9" + fields +
+                                    "^KX_RESULTTEXT~text");
+        QVERIFY(form->LoadReport());
+        QCOMPARE(form->PictureList().size(), 1);
+        QCOMPARE(form->PictureList().at(0).FileName, m_dir.filePath("templates/logo.png").toUtf8());
+        QCOMPARE(form->ResultBox()->document().pictures.size(), 1);
+        for (const QString &path : refused)
+            QCOMPARE(shown.shown
+                         .filter("Insert Image|Warning!!\r\nThe image " + path +
+                                 " lies outside the folders pictures are read from.")
+                         .size(),
+                     1);
+        QFile::remove(m_dir.filePath("pictures/out"));
     }
 
     void corruptStoredDocumentStopsTheLoad() {

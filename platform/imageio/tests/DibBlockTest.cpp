@@ -52,6 +52,25 @@ TEST(DibBlock, SizeArithmeticIsCheckedIn64Bits) {
     EXPECT_EQ(dibImageBytes(2480, 3508, 1).value(), 312u * 3508u);
 }
 
+// A cap holds on its own thread while it lives, notes what it refused, and an inner cap holds with
+// the outer one.
+TEST(DibBlock, PixelCapRefusesLargerPictures) {
+    {
+        PixelCap outer(10000);
+        EXPECT_TRUE(DibBlock::create(100, 100, 24));
+        EXPECT_FALSE(outer.refused());
+        {
+            PixelCap inner(100);
+            EXPECT_FALSE(DibBlock::create(20, 20, 1));
+            EXPECT_TRUE(inner.refused());
+        }
+        EXPECT_FALSE(outer.refused()) << "only the inner cap was passed";
+        EXPECT_FALSE(DibBlock::create(101, 100, 1));
+        EXPECT_TRUE(outer.refused());
+    }
+    EXPECT_TRUE(DibBlock::create(200, 200, 24)) << "no cap once it is gone";
+}
+
 TEST(DibBlock, RejectsHostileHeaders) {
     struct Case {
         const char *name;
