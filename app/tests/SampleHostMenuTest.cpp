@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QFrame>
 #include <QImage>
@@ -48,6 +50,18 @@ public slots:
 };
 
 // The menu's screen, waited for by its title and prompt.
+// A folder's files with their sizes and times, to tell that nothing in it changed.
+QStringList listing(const QString &folder) {
+    QStringList out;
+    for (const QFileInfo &f :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        out << QStringLiteral("%1 %2 %3")
+                   .arg(f.fileName())
+                   .arg(f.size())
+                   .arg(f.lastModified().toMSecsSinceEpoch());
+    return out;
+}
+
 bool showsMenu(Session &s, const QByteArray &title) {
     return QTest::qWaitFor([&] { return s.screenShows(title) && s.screenShows("Choice:"); }, 20000);
 }
@@ -410,6 +424,10 @@ private slots:
             pressInEditor(s, Qt::Key_Escape);
         };
         const auto pictures = [](Session &s) { return s.editor()->ResultBox()->document().pictures.size(); };
+        // The folder beside the share that choice D reaches through a link, as it was before.
+        const QString elsewhere = s.dir.filePath("share-elsewhere");
+        const QStringList elsewhereBefore = listing(elsewhere);
+        QVERIFY(elsewhereBefore.join(' ').contains("kept-elsewhere.png"));
         const QList<Choice> rows = {
             {"1",
              [](Session &s) {
@@ -525,6 +543,21 @@ private slots:
                                 .size() == 1;
              },
              abandon, "Report 26/00149*SKBX abandoned"},
+            {"D",
+             [&](Session &s) {
+                 if (!editorShows(s, "leads out of the image share"))
+                     return false;
+                 const QStringList outside =
+                     s.messages->shown.filter("lies outside the folders pictures are read");
+                 const QStringList range = s.messages->shown.filter(
+                     "Dynamic Range|The marked picture of this report was not made:\r\nUnable to load source "
+                     "Image\r\nUnable to save Destination image\r\n");
+                 QDirIterator written(s.dir.path(), {"written-by-host.png", "marked-from-elsewhere.png"},
+                                      QDir::Files, QDirIterator::Subdirectories);
+                 return s.editor()->PictureList().isEmpty() && outside.size() == 1 && range.size() == 1 &&
+                        listing(elsewhere) == elsewhereBefore && !written.hasNext();
+             },
+             abandon, "Report 26/00150*SKBX abandoned"},
         };
         walk(s, "REPORT MESSAGES", rows);
         if (QTest::currentTestFailed())

@@ -825,6 +825,17 @@ def write_share(folder):
         if not os.path.exists(path):
             with open(path, "wb") as f:
                 f.write(make())
+    # A folder beside the share, reached from inside it through a link: report choice D names
+    # pictures through it, which the workstation must neither read nor write.
+    elsewhere = os.path.normpath(folder) + "-elsewhere"
+    os.makedirs(elsewhere, exist_ok=True)
+    kept = os.path.join(elsewhere, "kept-elsewhere.png")
+    if not os.path.exists(kept):
+        with open(kept, "wb") as f:
+            f.write(png_bytes(120, 80, stained_tissue))
+    link = os.path.join(pictures, "elsewhere")
+    if not os.path.lexists(link):
+        os.symlink(elsewhere, link)
 
 
 # The patient of the report messages below (with an empty second address line, so the letterhead's
@@ -839,8 +850,9 @@ PATIENT = [("TEMPLATE", "HIST"), ("PROCCODE", "SKBX"), ("PATCODE", "P0043"), ("P
 def report_message(reqcode, *fields):
     """A report message body for the sample patient: later fields override earlier ones of the same key."""
     pairs = dict([("REQCODE", reqcode)] + PATIENT)
-    pairs.update(f for f in fields if f[0] not in ("IMAGEBOX", "EXTRADATA"))
-    repeated = [f for f in fields if f[0] in ("IMAGEBOX", "EXTRADATA")]
+    many = ("IMAGEBOX", "EXTRADATA", "DYNAMICRANGE")
+    pairs.update(f for f in fields if f[0] not in many)
+    repeated = [f for f in fields if f[0] in many]
     order = [("TEMPLATE", pairs.pop("TEMPLATE"))] + list(pairs.items()) + repeated
     return b"^".join(b"KX_" + k.encode("latin-1") + b"~" + v.encode("latin-1") for k, v in order)
 
@@ -942,6 +954,23 @@ REPORT_MESSAGES = [
      lambda: report_message("26/00149", ("TPLOVERRIDE", "CUT"))),
 ]
 REPORT_REPLIES = {b"8": "nak", b"9": "bel"}
+
+
+def pictures_elsewhere_report():
+    """Pictures named through the share's link to a folder outside it: read from there, and a marked
+    picture read from and written to there."""
+    elsewhere = host_share_path("elsewhere\\kept-elsewhere.png")
+    return report_message(
+        "26/00150", ("RESULTTEXT", "The host named pictures through a link that leads out of the image share: "
+                                   "the editor reads and writes none of them and says so.~"),
+        ("DYNAMICRANGE", ",".join([elsewhere, host_share_path("marked-from-elsewhere.png"), "62", "62"])),
+        ("DYNAMICRANGE", ",".join([host_share_path("scale.bmp"), host_share_path("elsewhere\\written-by-host.png"),
+                                   "62", "62"])),
+        ("IMAGEBOX", elsewhere + ",20,40,100,100,0,0"))
+
+
+REPORT_MESSAGES.append((b"D", b"Pictures through a link that leads out of the image share (refused)",
+                        pictures_elsewhere_report))
 
 
 def wave_bytes(rate, frames, channels=1):
