@@ -14,6 +14,8 @@
 #include <QTextTable>
 #include <algorithm>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 namespace orva::richtext {
 
@@ -210,6 +212,32 @@ struct EmbeddedBuild {
     int scaleX = 100, scaleY = 100;    // percent
     QByteArray data;
     int nibble = -1; // the first half of a hex byte read
+};
+
+// A table of keywords. Every control word of a file is looked up in one, so the lookup is the
+// reader's commonest step: keywords are a few bytes, for which a plain byte hash costs a fraction
+// of QHash's seeded one, and the keywords are looked up in place without a copy.
+template <typename T> class KeywordMap {
+public:
+    KeywordMap(std::initializer_list<std::pair<const std::string_view, T>> entries) : m_map(entries) {}
+    T value(const QByteArray &word) const {
+        const auto it = m_map.find(std::string_view(word.constData(), size_t(word.size())));
+        return it == m_map.end() ? T{} : it->second;
+    }
+    bool contains(const QByteArray &word) const {
+        return m_map.count(std::string_view(word.constData(), size_t(word.size()))) != 0;
+    }
+
+private:
+    struct Hash {
+        size_t operator()(std::string_view s) const noexcept {
+            size_t h = 14695981039346656037ULL; // FNV-1a
+            for (const unsigned char c : s)
+                h = (h ^ c) * 1099511628211ULL;
+            return h;
+        }
+    };
+    std::unordered_map<std::string_view, T, Hash> m_map;
 };
 
 // One control word as read: its keyword, its parameter and whether "\*" came before it.
@@ -424,7 +452,10 @@ private:
         while (i < n && i - start < 32 &&
                ((m_in.at(i) >= 'a' && m_in.at(i) <= 'z') || (m_in.at(i) >= 'A' && m_in.at(i) <= 'Z')))
             ++i;
-        const QByteArray word = m_in.mid(start, i - start);
+        // The keyword is copied into one buffer kept for the whole read: no allocation per word.
+        m_word.resize(i - start);
+        std::copy(m_in.constData() + start, m_in.constData() + i, m_word.data());
+        const QByteArray &word = m_word;
         bool has = false;
         const int p = param(i, has);
         if (i < n && m_in.at(i) == ' ')
@@ -997,7 +1028,11 @@ private:
     }
 
     void formatBlock(QTextCursor &cursor, QHash<int, QPointer<QTextList>> &lists, const ParaState &pa) {
-        cursor.setBlockFormat(blockFormat(pa));
+        // Most paragraphs, and every cell of a plain table, keep the format their block already
+        // has; setting it again would cost a change of the document per paragraph.
+        const QTextBlockFormat &format = blockFormat(pa);
+        if (cursor.blockFormat() != format)
+            cursor.setBlockFormat(format);
         ParaState own = pa;
         if (own.listId == 0 && own.foreignList > 0)
             resolveForeignList(own);
@@ -1214,7 +1249,8 @@ private:
     std::map<int, std::unique_ptr<CodePage>> m_codePages;
     CodePage *m_codePage = nullptr;
     int m_codePageFont = 0;
-    int m_lead = -1; // the first byte of a pair, until its second comes
+    QByteArray m_word; // the control word being read
+    int m_lead = -1;   // the first byte of a pair, until its second comes
 
     // Handlers for the tables that several keywords share.
     template <char16_t Char> static void insert(Reader &r, Group &, const ControlWord &) {
@@ -1232,9 +1268,9 @@ private:
     }
     static void openHeaderFooter(Reader &r, Group &gr, const ControlWord &cw) { r.headerFooter(gr, cw); }
 
-    static const QHash<QByteArray, WordHandler> s_textWords;
-    static const QHash<QByteArray, WordHandler> s_destinations;
-    static const QSet<QByteArray> s_skippedDestinations;
+    static const KeywordMap<WordHandler> s_textWords;
+    static const KeywordMap<WordHandler> s_destinations;
+    static const KeywordMap<bool> s_skippedDestinations;
 };
 
 // Handlers of character and paragraph formats that several keywords share.
@@ -1261,7 +1297,7 @@ template <int ParaState::*Indent> void indent(Reader &, Group &gr, const Control
 
 // The keywords of the main text and what each does. Other programs' variants of one effect
 // (the underline styles, "\striked") share its handler.
-const QHash<QByteArray, Reader::WordHandler> Reader::s_textWords = {
+const KeywordMap<Reader::WordHandler> Reader::s_textWords = {
     // Structure.
     {"par", [](Reader &r, Group &, const ControlWord &) { r.paragraph(); }},
     {"sect",
@@ -1369,7 +1405,7 @@ const QHash<QByteArray, Reader::WordHandler> Reader::s_textWords = {
 };
 
 // The destinations the reader reads, each handled by its word handler above.
-const QHash<QByteArray, Reader::WordHandler> Reader::s_destinations = {
+const KeywordMap<Reader::WordHandler> Reader::s_destinations = {
     {"fonttbl", open<Dest::FontTable>},
     {"colortbl", [](Reader &r, Group &, const ControlWord &) { r.openColorTable(); }},
     {"listtable", open<Dest::ListTable>},
@@ -1393,19 +1429,68 @@ const QHash<QByteArray, Reader::WordHandler> Reader::s_destinations = {
 };
 
 // Destinations of other programs whose content is not text of the document.
-const QSet<QByteArray> Reader::s_skippedDestinations = {
-    "stylesheet", "info",         "revtbl",       "rsidtbl",       "generator",
-    "xmlnstbl",   "filetbl",      "fldinst",      "pntext",        "pntxta",
-    "pntxtb",     "pn",           "footnote",     "annotation",    "atnid",
-    "atnauthor",  "shpinst",      "nonshppict",   "themedata",     "colorschememapping",
-    "datastore",  "latentstyles", "pgdsctbl",     "bkmkstart",     "bkmkend",
-    "template",   "docvar",       "userprops",    "ftnsep",        "ftnsepc",
-    "ftncn",      "aftnsep",      "aftnsepc",     "aftncn",        "fchars",
-    "lchars",     "xe",           "tc",           "objdata",       "sp",
-    "sn",         "sv",           "do",           "mmathPr",       "author",
-    "operator",   "title",        "subject",      "keywords",      "comment",
-    "doccomm",    "company",      "manager",      "category",      "hlinkbase",
-    "pgptbl",     "protusertbl",  "passwordhash", "wgrffmtfilter", "ud"};
+const KeywordMap<bool> Reader::s_skippedDestinations = {
+    {"stylesheet", true},
+    {"info", true},
+    {"revtbl", true},
+    {"rsidtbl", true},
+    {"generator", true},
+    {"xmlnstbl", true},
+    {"filetbl", true},
+    {"fldinst", true},
+    {"pntext", true},
+    {"pntxta", true},
+    {"pntxtb", true},
+    {"pn", true},
+    {"footnote", true},
+    {"annotation", true},
+    {"atnid", true},
+    {"atnauthor", true},
+    {"shpinst", true},
+    {"nonshppict", true},
+    {"themedata", true},
+    {"colorschememapping", true},
+    {"datastore", true},
+    {"latentstyles", true},
+    {"pgdsctbl", true},
+    {"bkmkstart", true},
+    {"bkmkend", true},
+    {"template", true},
+    {"docvar", true},
+    {"userprops", true},
+    {"ftnsep", true},
+    {"ftnsepc", true},
+    {"ftncn", true},
+    {"aftnsep", true},
+    {"aftnsepc", true},
+    {"aftncn", true},
+    {"fchars", true},
+    {"lchars", true},
+    {"xe", true},
+    {"tc", true},
+    {"objdata", true},
+    {"sp", true},
+    {"sn", true},
+    {"sv", true},
+    {"do", true},
+    {"mmathPr", true},
+    {"author", true},
+    {"operator", true},
+    {"title", true},
+    {"subject", true},
+    {"keywords", true},
+    {"comment", true},
+    {"doccomm", true},
+    {"company", true},
+    {"manager", true},
+    {"category", true},
+    {"hlinkbase", true},
+    {"pgptbl", true},
+    {"protusertbl", true},
+    {"passwordhash", true},
+    {"wgrffmtfilter", true},
+    {"ud", true},
+};
 
 } // namespace
 
