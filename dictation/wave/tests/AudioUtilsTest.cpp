@@ -285,6 +285,44 @@ TEST(ConvertAudioFile, FloatWaveKeepsItsLevel) {
     EXPECT_NEAR(level(out), -20.0, 1.0);
 }
 
+// The import of a 44.1 kHz recording against sox's own conversion of it to the same format: a
+// linear sweep from 100 Hz to 20 kHz, whose level over time is its spectrum. What lies below the
+// new rate's half must come through as sox keeps it, and what lies above must be gone as sox
+// removes it, not folded back into the speech band.
+TEST(ConvertAudioFile, SweepMatchesSoxConversion) {
+    if (soxProgram().isEmpty())
+        GTEST_SKIP() << "sox not installed";
+    QTemporaryDir dir;
+    const QString in = dir.filePath("sweep.wav");
+    constexpr double kSweepSeconds = 10;
+    ASSERT_FALSE(runSox({"-n", "-r", "44100", "-b", "16", "-c", "1", in, "synth",
+                         QString::number(kSweepSeconds), "sine", "100:20000", "gain", "-6"})
+                     .isNull());
+    const QString ours = dir.filePath("ours.wav");
+    const QString theirs = dir.filePath("sox.wav");
+    convert(in, ours);
+    ASSERT_FALSE(
+        runSox({"-D", in, "-t", "wav", "-e", "gsm-full-rate", theirs, "rate", "-h", "22050"}).isNull());
+    // Level in dB of full scale of the part of the sweep from `from` to `to` Hz.
+    auto level = [&](const QString &file, double from, double to) {
+        const double start = (from - 100) / (20000 - 100) * kSweepSeconds;
+        const double length = (to - from) / (20000 - 100) * kSweepSeconds;
+        return 20 * std::log10(soxStat(file, "RMS     amplitude",
+                                       {"trim", QString::number(start), QString::number(length)}) *
+                               std::sqrt(2.0));
+    };
+    struct Band {
+        double from, to;
+    };
+    for (const Band b : {Band{200, 3400}, Band{3400, 8000}, Band{8000, 10000}})
+        EXPECT_NEAR(level(ours, b.from, b.to), level(theirs, b.from, b.to), 0.5)
+            << b.from << "-" << b.to << " Hz";
+    const double folded = level(ours, 12000, 20000);
+    EXPECT_LT(folded, -60.0);
+    EXPECT_LT(folded, level(theirs, 12000, 20000) + 3.0);
+    EXPECT_NEAR(soxStat(ours, "RMS     amplitude"), soxStat(theirs, "RMS     amplitude"), 0.01);
+}
+
 TEST(ConvertAudioFile, FailuresAndCancelLeaveNoTarget) {
     QTemporaryDir dir;
     ASSERT_TRUE(writeFile(dir.filePath("in.wav"), pcmWave(speechLike(22050 * 10), 22050, 1)));

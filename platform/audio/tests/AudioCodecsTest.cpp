@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace orva::audio;
 using namespace orva::audio::test;
 
@@ -120,6 +122,27 @@ TEST(PcmConverter, LengthsAndFlush) {
             first.push_back(out[i]);
         EXPECT_GT(toneShare(first.data() + first.size() / 4, 4000, 440, c.outRate), 0.8);
     }
+}
+
+// A full-scale square wave overshoots in the filter; the overshoot must clip, never wrap round to
+// the other sign.
+TEST(PcmConverter, FullScaleOvershootClips) {
+    std::vector<std::int16_t> in(44100);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = (i / 50) % 2 ? std::int16_t(-32768) : std::int16_t(32767);
+    PcmConverter converter(44100, 1, 22050, 1);
+    std::vector<std::int16_t> out;
+    converter.process(in.data(), in.size(), true, out);
+    ASSERT_GT(out.size(), 1000u);
+    int flips = 0;
+    for (std::size_t i = 1; i + 1 < out.size(); ++i) {
+        const bool spike = (out[i] < -30000 && out[i - 1] > 30000 && out[i + 1] > 30000) ||
+                           (out[i] > 30000 && out[i - 1] < -30000 && out[i + 1] < -30000);
+        flips += spike ? 1 : 0;
+    }
+    EXPECT_EQ(flips, 0);
+    EXPECT_EQ(*std::max_element(out.begin(), out.end()), 32767);
+    EXPECT_EQ(*std::min_element(out.begin(), out.end()), -32768);
 }
 
 TEST(PcmConverter, DownmixAverages) {

@@ -114,11 +114,12 @@ inline QByteArray runSox(const QStringList &args, const char *name = "sox") {
     return out.isNull() ? QByteArray("") : out;
 }
 
-// A value of `sox file -n stat` (which reports on its error output), such as "RMS     amplitude";
-// NaN when sox failed or does not report it.
-inline double soxStat(const QString &file, const QString &name) {
+// A value of `sox file -n [effects] stat` (which reports on its error output), such as
+// "RMS     amplitude"; NaN when sox failed or does not report it.
+inline double soxStat(const QString &file, const QString &name, const QStringList &effects = {}) {
     QProcess p;
-    p.start(soxProgram(), {file, QStringLiteral("-n"), QStringLiteral("stat")});
+    p.start(soxProgram(),
+            QStringList{file, QStringLiteral("-n")} + effects + QStringList{QStringLiteral("stat")});
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return std::nan("");
     for (const QByteArray &line : p.readAllStandardError().split('\n')) {
