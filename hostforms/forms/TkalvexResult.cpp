@@ -1,9 +1,11 @@
 // Result-entry control: data, display states, the field editor and its keys, printing.
 #include "hostforms/forms/TkalvexResult.h"
 
+#include "common/FileWait.h"
 #include "common/HostText.h"
 #include "hostforms/forms/TPickPanel.h"
 #include "hostforms/protocol/HostProtocol.h"
+#include "platform/print/CupsSpooler.h"
 #include "terminal/core/TVtKeyTranslation.h"
 
 #include <QEvent>
@@ -25,6 +27,48 @@ constexpr int VK_CLEAR_FIRST = 219, VK_CLEAR_LAST = 221;
 TkalvexResult::PrinterSource &printerSource() {
     static TkalvexResult::PrinterSource source;
     return source;
+}
+
+// Making a printer asks the print server on the calling thread, and a server that took the
+// connection and went silent holds that call for minutes. So the server is asked first in a worker,
+// the window turning meanwhile (the host's bytes wait in the socket); only a server that answered,
+// or refused at once (nothing there to wait for), gets the window's own calls. Empty then; else what
+// the host is told. A server that kept one worker waiting fails later prints at once until that
+// worker comes back, so a print costs one deadline, not one each.
+QByteArray printServerSilence() {
+    static const QString kServer = QStringLiteral("print server");
+    if (FileWait::detail::StillAbandoned(kServer)) {
+        return "The print server does not answer.";
+    }
+    struct Answer {
+        bool silent = false;
+        QString error;
+    };
+    FileWait::Job job([] {
+        CupsSpooler spooler;
+        QStringList names;
+        if (spooler.PrinterNames(names)) {
+            return Answer{};
+        }
+        return Answer{spooler.TimedOut(), spooler.LastError()};
+    });
+    const auto shared = job.shared;
+    bool cancelled = false;
+    FileWait::detail::WatchedWait([shared] { return shared->result.has_value(); }, shared->mutex,
+                                  shared->waker, CupsSpooler::kRequestTimeoutMs + 1000, cancelled);
+    const std::lock_guard<std::mutex> lock(*shared->mutex);
+    if (!shared->result) {
+        if (cancelled) {
+            return "The print was cancelled.";
+        }
+        shared->abandonedShare = kServer;
+        FileWait::detail::Abandoned(kServer);
+        return "The print server does not answer.";
+    }
+    if (shared->result->silent) {
+        return "The print server does not answer: " + shared->result->error.toLocal8Bit();
+    }
+    return {};
 }
 
 std::unique_ptr<QPrinter> systemPrinter(const QByteArray &name) {
@@ -399,6 +443,12 @@ bool TkalvexResult::eventFilter(QObject *watched, QEvent *event) {
 }
 
 QByteArray TkalvexResult::Print() {
+    if (!printerSource()) {
+        const QByteArray silence = printServerSilence();
+        if (!silence.isEmpty()) {
+            return silence;
+        }
+    }
     std::unique_ptr<QPrinter> printer =
         printerSource() ? printerSource()(m_printerName) : systemPrinter(m_printerName);
     if (!printer) {

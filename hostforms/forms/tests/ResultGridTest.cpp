@@ -5,8 +5,10 @@
 #include "hostforms/forms/TgdGridPanel.h"
 #include "hostforms/forms/TkalvexResult.h"
 #include "hostforms/forms/tests/HostFormsTestSupport.h"
+#include "platform/print/tests/SilentPrintServer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -17,6 +19,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -479,6 +482,45 @@ TEST(ResultEntry, PrintsHeaderPageAndFooterInOrder) {
     EXPECT_GE(header, 0) << out.constData();
     EXPECT_GT(body, header) << out.constData();
     EXPECT_GT(footer, body) << out.constData();
+}
+
+// A print server that took the connection and went silent: the window keeps turning while the print
+// waits for it (no gap between its timer's ticks near the wait's length), and the host is told the
+// print failed, instead of the window waiting minutes in the printer's making.
+TEST(ResultEntry, SilentPrintServerFailsThePrintWithoutHoldingTheWindow) {
+    SilentPrintServer silent;
+    ASSERT_TRUE(silent.listening());
+    const B before = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", silent.server());
+    ResultForm f("1");
+    f.link.sends.clear();
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+        ++ticks;
+    });
+    tick.start(100);
+    sinceTick.start();
+    QElapsedTimer took;
+    took.start();
+    f.run(on("ws.res", "6", {{20, "4"}, {21, "20;orvatest"}, {22, "<RESULT_DATA>1"}}, 22));
+    const qint64 waited = took.elapsed();
+    tick.stop();
+    if (before.isNull()) {
+        qunsetenv("CUPS_SERVER");
+    } else {
+        qputenv("CUPS_SERVER", before);
+    }
+    const QList<B> sent = f.link.messages();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].startsWith("Object Updater\x03"
+                                   "99\x03\x03UpdateKXResult The print server does not answer"))
+        << sent[0].constData();
+    EXPECT_GT(ticks, 10) << "waited " << waited << " ms";
+    EXPECT_LT(longestGap, waited / 2) << "the window stood still while the print waited";
 }
 
 TEST(ResultEntry, PrintingWithNoPrinterIsAnError) {
