@@ -13,6 +13,7 @@
 #include "dictation/keys/TDictationKeyTarget.h"
 #include "editor/report/HostUpload.h"
 #include "editor/wpform/TWPForm.h"
+#include "imaging/media/TMMOpenDialog.h"
 #include "terminal/widget/TVtTerminalEx.h"
 
 #include <QFrame>
@@ -104,6 +105,13 @@ void EditorAndDictation::ShowEditor(const QByteArray &reportMessage, const Edito
             [this](const QString &file) { m_ui.viewPanel->ShowPictureFile(file); });
         m_wpForm->SetMeasurePicture(
             [this](const QString &file) { return m_ui.viewPanel->ShowPictureFile(file); });
+        // A picture to insert is chosen in the open dialog with its preview, so it can be checked
+        // before it goes into a report.
+        m_wpForm->SetChoosePicture([](QWidget *owner) {
+            QString file;
+            int page = 0;
+            return orva::imaging::RunMMOpenDialog(owner, file, page) ? file : QString();
+        });
         connect(m_wpForm, &TWPForm::ReportFinished, this, [this] {
             m_window.show();
             m_window.raise();

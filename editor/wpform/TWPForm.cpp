@@ -10,6 +10,7 @@
 #include "editor/report/ReportPicture.h"
 #include "platform/files/PrivateFile.h"
 #include "platform/imageio/ImageIoLibrary.h"
+#include "platform/modal/ModalDialog.h"
 #include "platform/richtext/TWpBars.h"
 #include "platform/richtext/TWpTextControl.h"
 #include "platform/richtext/WordConversion.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -193,6 +195,13 @@ void TWPForm::FormCreate() {
     }
 
     m_measurePicture = [](const QString &file) { return QImageReader(file).size(); };
+    m_choosePicture = [](QWidget *owner) {
+        QFileDialog dialog(owner);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (RunModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
+    };
     m_mergeFields = [this](int part) { return mergeFields(part); };
     m_abbreviationListBox->installEventFilter(this);
     connect(m_abbreviationListBox, &QListWidget::itemDoubleClicked, this,

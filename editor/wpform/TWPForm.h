@@ -210,6 +210,11 @@ public:
     void SetShowInImageControl(std::function<void(const QString &file)> show) {
         m_showInImageControl = std::move(show);
     }
+    // The dialog a picture to insert is chosen with, owned by `owner`; an empty name when none was
+    // chosen. A plain file dialog unless replaced (the main window installs its previewing one).
+    void SetChoosePicture(std::function<QString(QWidget *owner)> choose) {
+        m_choosePicture = std::move(choose);
+    }
     // Pixel size of a picture file the user inserts (an invalid size when it cannot be read).
     void SetMeasurePicture(std::function<QSize(const QString &file)> measure) {
         m_measurePicture = std::move(measure);
@@ -343,6 +348,7 @@ private:
     std::function<void(TSpellForm *)> m_showSpellForm;
     std::function<bool(int part)> m_mergeFields;
     std::function<void(const QString &file)> m_showInImageControl;
+    std::function<QString(QWidget *owner)> m_choosePicture;
     std::function<QSize(const QString &file)> m_measurePicture;
     DictationTimesLookup m_dictationTimes;
     std::function<void(int ms)> m_moveDictationPlayer;

@@ -9,7 +9,6 @@
 #include "common/LocalPath.h"
 #include "common/PrinterLookup.h"
 #include "editor/spell/TSpellForm.h"
-#include "imaging/media/TMMOpenDialog.h"
 #include "platform/modal/ModalDialog.h"
 #include "platform/richtext/TWpTextControl.h"
 #include "platform/settings/TRegistry.h"
@@ -426,10 +425,8 @@ bool TWPForm::InsertPictureFile(const QString &path) {
 }
 
 void TWPForm::insertPictureDialog() {
-    // The open dialog with its preview, so the picture can be checked before it goes into a report.
-    QString file;
-    int page = 0;
-    if (orva::imaging::RunMMOpenDialog(this, file, page) && !file.isEmpty())
+    const QString file = m_choosePicture(this);
+    if (!file.isEmpty())
         InsertPictureFile(file);
 }
 

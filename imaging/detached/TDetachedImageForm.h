@@ -5,9 +5,9 @@
 #pragma once
 
 #include "imaging/detached/DetachedImageLogic.h"
+#include "imaging/detached/DocumentDialogBox.h"
 #include "imaging/detached/TDetachedImageHost.h"
 #include "imaging/detachedkeys/TImageKeyTarget.h"
-#include "imaging/docforms/DocumentDialogBox.h"
 #include "imaging/imagelist/ImageList.h"
 
 #include <QByteArray>

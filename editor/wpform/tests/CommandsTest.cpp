@@ -275,7 +275,13 @@ private slots:
         QCOMPARE(e->shown.boxes.last().caption, QStringLiteral("Insert Image"));
         LocalPath::SetPathMap({});
 
-        // The menu's Picture command chooses through the open dialog with its preview.
+        // The menu's Picture command chooses through the dialog installed, here the open dialog
+        // with its preview that the main window installs.
+        e->form->SetChoosePicture([](QWidget *owner) {
+            QString file;
+            int page = 0;
+            return orva::imaging::RunMMOpenDialog(owner, file, page) ? file : QString();
+        });
         const qsizetype before = e->form->PictureList().size();
         bool throughOpenDialog = false;
         QTimer::singleShot(0, [&] {

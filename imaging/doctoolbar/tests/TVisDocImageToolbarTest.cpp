@@ -5,7 +5,7 @@
 #include "common/testing/RecordingMessages.h"
 #include "effects/dialog/TEffectForm.h"
 #include "imaging/core/ErrorInvalid.h"
-#include "imaging/docforms/DocumentDialogBox.h"
+#include "imaging/detached/DocumentDialogBox.h"
 #include "imaging/doctoolbar/TPrintOptionsDialog.h"
 #include "imaging/doctoolbar/TScanPagesDialog.h"
 #include "imaging/docview/tests/TiffFixtures.h"

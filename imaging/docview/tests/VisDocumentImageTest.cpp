@@ -8,7 +8,7 @@
 #include "common/testing/HungFile.h"
 #include "common/testing/RecordingMessages.h"
 #include "effects/dialog/TEffectForm.h"
-#include "imaging/docforms/DocumentDialogBox.h"
+#include "imaging/detached/DocumentDialogBox.h"
 #include "imaging/docview/tests/TiffFixtures.h"
 #include "platform/imageio/Annotations.h"
 #include "platform/imageio/DibConvert.h"

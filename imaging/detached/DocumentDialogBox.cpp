@@ -1,5 +1,5 @@
 // The document viewer's dialogs as its owner opens them.
-#include "imaging/docforms/DocumentDialogBox.h"
+#include "imaging/detached/DocumentDialogBox.h"
 
 #include "effects/dialog/TEffectForm.h"
 #include "imaging/docforms/ScanDialogs.h"
