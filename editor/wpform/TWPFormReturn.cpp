@@ -22,7 +22,6 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -42,8 +41,6 @@ const QString kReportKeptText =
     QStringLiteral("Sorry, the data could not be saved.  The report was not sent and stays in the editor.");
 const QString kAbandonCaption = QStringLiteral("Not Saved!");
 const QString kAbandonText = QStringLiteral("Do you want to abandon changes?");
-// A failed save is tried once more after this pause (a file briefly held by another program).
-constexpr unsigned long kRetryPauseMs = 200;
 // The characters an abbreviation name is made of.
 const QString kAbbreviationChars =
     QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890!@#$%^&*()-+/");
@@ -64,17 +61,14 @@ QByteArray withoutHeaderFooter(const QByteArray &rtf) {
     return orva::richtext::writeRtf(doc);
 }
 
-// Replaces a copy; once more after a pause when that fails. The old copy stays until the new one is
-// complete, so a full disk leaves the last good copy rather than none.
+// Replaces a copy. The old copy stays until the new one is complete, so a full disk leaves the last
+// good copy rather than none; a failed save is tried again only when the user asks (saveOrAsk), never
+// after a pause on the window thread.
 bool writeCopy(const QString &path, const QByteArray &data) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attempt > 0)
-            QThread::msleep(kRetryPauseMs);
-        QString error;
-        if (PrivateFile::save(path, data, &error))
-            return true;
-        ORVA_TRACE("work copy not written", path + QStringLiteral(": ") + error);
-    }
+    QString error;
+    if (PrivateFile::save(path, data, &error))
+        return true;
+    ORVA_TRACE("work copy not written", path + QStringLiteral(": ") + error);
     return false;
 }
 
@@ -369,15 +363,8 @@ bool TWPForm::saveTemplate() {
         return false;
     const int format =
         file.endsWith(QStringLiteral(".tpl"), Qt::CaseInsensitive) ? FormatEditorFile : FormatLetterhead;
-    const bool saved = saveOrAsk(QStringLiteral("Save Template"), [&] {
-        for (int i = 0; i < 2; ++i) {
-            if (i > 0)
-                QThread::msleep(kRetryPauseMs);
-            if (m_resultBox->SaveDocument(file, -1, false, format))
-                return true;
-        }
-        return false;
-    });
+    const bool saved = saveOrAsk(QStringLiteral("Save Template"),
+                                 [&] { return m_resultBox->SaveDocument(file, -1, false, format); });
     if (saved) {
         m_reportChanged = false;
         m_resultBox->ForgetLoadLosses();
