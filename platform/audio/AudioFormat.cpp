@@ -29,11 +29,10 @@ QString channelName(int channels) {
 }
 
 QList<InstalledDriver> buildDrivers() {
-    InstalledDriver gsm{
-        QStringLiteral("MS-GSM 6.10"), QStringLiteral("Microsoft GSM 6.10 Audio CODEC"), 1, {}};
+    InstalledDriver gsm{QStringLiteral("GSM 6.10"), QStringLiteral("GSM 6.10 audio codec"), 1, {}};
     for (std::uint32_t rate : {8000u, 11025u, 22050u, 44100u})
         gsm.formats.append({GsmFormat(rate).toBytes(), kiloHertz(rate) + QStringLiteral(", Mono")});
-    InstalledDriver pcm{QStringLiteral("MS-PCM"), QStringLiteral("Microsoft PCM Converter"), 2, {}};
+    InstalledDriver pcm{QStringLiteral("PCM"), QStringLiteral("PCM converter"), 2, {}};
     for (std::uint32_t rate : {8000u, 11025u, 22050u, 44100u, 48000u})
         for (int bits : {8, 16})
             for (int channels : {1, 2})
@@ -114,7 +113,7 @@ QString FormatTagName(int tag) {
     case kTagPcm:
         return QStringLiteral("PCM");
     case kTagMsAdpcm:
-        return QStringLiteral("Microsoft ADPCM");
+        return QStringLiteral("ADPCM");
     case kTagIeeeFloat:
         return QStringLiteral("IEEE Float");
     case kTagALaw:
