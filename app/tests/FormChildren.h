@@ -1,5 +1,5 @@
-// Tests reach the main window's parts by the object names the design gives them (child<T>), and
-// drive its windows as a user does (UserDriver).
+// Tests reach the main window's parts by their object names (child<T>), and drive its windows as a
+// user does (UserDriver).
 #pragma once
 
 #include "testsupport/UserDriver.h"
