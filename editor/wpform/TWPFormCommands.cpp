@@ -106,8 +106,10 @@ void TWPForm::createCommands(QToolBar *bar) {
     });
     command(edit, "Undo1", QStringLiteral("&Undo"), [box] { box->Undo(); });
     command(edit, "Redo1", QStringLiteral("&Redo"), [box] { box->Redo(); });
-    command(edit, "Find1", QStringLiteral("&Find..."), [box] { box->FindDialog(1); });
-    command(edit, "Replace1", QStringLiteral("R&eplace..."), [box] { box->FindDialog(2); });
+    command(edit, "Find1", QStringLiteral("&Find..."),
+            [box] { box->FindDialog(orva::richtext::TWpFindMode::Find); });
+    command(edit, "Replace1", QStringLiteral("R&eplace..."),
+            [box] { box->FindDialog(orva::richtext::TWpFindMode::Replace); });
     m_deleteFieldAction = command(edit, "DeleteField1", QStringLiteral("&Delete Field"), [box] {
         const int id = box->FieldAtInputPos();
         if (id == 0)

@@ -88,6 +88,8 @@ enum TWpPageSetting {
     PageSettingMarginB
 };
 enum TWpClipboardCommand { ClipboardCut = 1, ClipboardCopy = 2, ClipboardPaste = 3 };
+// What the find dialog offers: looking for text only, or replacing it as well.
+enum class TWpFindMode { Find, Replace };
 
 class TWpTextControl : public QWidget {
     Q_OBJECT
@@ -269,12 +271,12 @@ public:
     // next occurrence; true when a replacement was made.
     bool ReplaceNext(const QString &text, const QString &replacement);
 
-    // The control's dialogs: font, colour, tabs, bullets, find (1) or replace (2), table.
+    // The control's dialogs: font, colour, tabs, bullets, find or replace, table.
     void FontDialog();
     void ColorDialog();
     void TabDialog();
     void BulletDialog();
-    void FindDialog(int mode);
+    void FindDialog(TWpFindMode mode);
     void TablePropertiesDialog();
 
     // The bars that follow this control (the editor hands them over once).

@@ -191,19 +191,19 @@ void TWpTextControl::BulletDialog() {
         SetListStyle(int(kinds.indexOf(*chosen)));
 }
 
-void TWpTextControl::FindDialog(int mode) {
+void TWpTextControl::FindDialog(TWpFindMode mode) {
     QDialog dialog(this);
-    dialog.setWindowTitle(mode == 2 ? tr("Replace") : tr("Find"));
+    dialog.setWindowTitle(mode == TWpFindMode::Replace ? tr("Replace") : tr("Find"));
     auto *form = new QFormLayout(&dialog);
     auto *what = new QLineEdit(SelText(), &dialog);
     form->addRow(tr("Find what:"), what);
     auto *with = new QLineEdit(&dialog);
-    if (mode == 2)
+    if (mode == TWpFindMode::Replace)
         form->addRow(tr("Replace with:"), with);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
     QPushButton *next = buttons->addButton(tr("Find Next"), QDialogButtonBox::ActionRole);
     connect(next, &QPushButton::clicked, &dialog, [&] { FindNext(what->text()); });
-    if (mode == 2) {
+    if (mode == TWpFindMode::Replace) {
         QPushButton *one = buttons->addButton(tr("Replace"), QDialogButtonBox::ActionRole);
         one->setObjectName(QStringLiteral("ReplaceButton"));
         connect(one, &QPushButton::clicked, &dialog, [&] { ReplaceNext(what->text(), with->text()); });
