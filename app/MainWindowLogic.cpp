@@ -31,10 +31,9 @@ QString SetupFilePath(const QStringList &arguments, const QString &programDir, c
     return QFileInfo::exists(user) ? user : beside;
 }
 
-QSize TerminalWindowSize(int columns, int rows, bool scrollback, int cellWidth, int cellHeight,
-                         int toolBarHeight, int menuBarHeight) {
-    const int width = (columns + 1 + (scrollback ? 1 : 0)) * cellWidth + 8;
-    const int height = (rows + 1) * cellHeight + toolBarHeight + menuBarHeight;
+QSize TerminalWindowSize(const TerminalMeasures &m) {
+    const int width = (m.columns + 1 + (m.scrollback ? 1 : 0)) * m.cellWidth + 8;
+    const int height = (m.rows + 1) * m.cellHeight + m.toolBarHeight + m.menuBarHeight;
     return {width, height};
 }
 

@@ -15,9 +15,19 @@ namespace MainWindowLogic {
 // program), else "orva.inf" beside the program, else the user's own configuration folder.
 QString SetupFilePath(const QStringList &arguments, const QString &programDir, const QString &userConfigDir);
 
+// What the window around the terminal is measured from.
+struct TerminalMeasures {
+    int columns = 80;
+    int rows = 24;
+    bool scrollback = false; // a scroll bar beside the screen
+    int cellWidth = 0;
+    int cellHeight = 0;
+    int toolBarHeight = 0;
+    int menuBarHeight = 0;
+};
+
 // Width and height of the window around a terminal of the given size.
-QSize TerminalWindowSize(int columns, int rows, bool scrollback, int cellWidth, int cellHeight,
-                         int toolBarHeight, int menuBarHeight);
+QSize TerminalWindowSize(const TerminalMeasures &m);
 
 // Keeps a window of the given size on the desktop: not past its right or bottom edge, not left of or
 // above its top left.

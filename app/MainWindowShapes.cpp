@@ -98,9 +98,13 @@ void MainWindowShapes::hideImages() {
 
 void MainWindowShapes::SizeToTerminal() {
     const TVtTerminalEx *terminal = m_ui.terminal;
-    const QSize size = MainWindowLogic::TerminalWindowSize(
-        terminal->Columns(), terminal->Rows(), terminal->Scrollback(), terminal->CellWidth(),
-        terminal->CellHeight(), ToolBarHeight(), MenuBarHeight());
+    const QSize size = MainWindowLogic::TerminalWindowSize({.columns = terminal->Columns(),
+                                                            .rows = terminal->Rows(),
+                                                            .scrollback = terminal->Scrollback(),
+                                                            .cellWidth = terminal->CellWidth(),
+                                                            .cellHeight = terminal->CellHeight(),
+                                                            .toolBarHeight = ToolBarHeight(),
+                                                            .menuBarHeight = MenuBarHeight()});
     // The remembered place is kept on the desktop with the window's real size.
     const QPoint place = MainWindowLogic::ClampToDesktop(QPoint(m_left, m_top), size, Desktop());
     m_left = place.x();

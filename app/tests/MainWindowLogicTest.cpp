@@ -23,8 +23,16 @@ TEST(MainWindowLogic, SetupFileLocation) {
 }
 
 TEST(MainWindowLogic, WindowAroundTheTerminal) {
-    EXPECT_EQ(TerminalWindowSize(80, 24, true, 9, 18, 30, 34), QSize(746, 514));
-    EXPECT_EQ(TerminalWindowSize(80, 24, false, 9, 18, 30, 34), QSize(737, 514));
+    TerminalMeasures m{.columns = 80,
+                       .rows = 24,
+                       .scrollback = true,
+                       .cellWidth = 9,
+                       .cellHeight = 18,
+                       .toolBarHeight = 30,
+                       .menuBarHeight = 34};
+    EXPECT_EQ(TerminalWindowSize(m), QSize(746, 514));
+    m.scrollback = false;
+    EXPECT_EQ(TerminalWindowSize(m), QSize(737, 514));
 }
 
 TEST(MainWindowLogic, PlaceIsKeptOnTheDesktop) {

@@ -8,59 +8,191 @@
 namespace {
 
 TEST(AudioFormRules, ButtonsPerTask) {
-    struct Case {
-        const char *name;
-        TAudioButtonInput in;
+    struct Expected {
         bool record, play, step, load, details, transmit;
         const char *caption;
     };
-    auto in = [](const char *kind, bool file, bool labEmpty, bool differs, bool receivedEmpty, bool held) {
-        TAudioButtonInput i;
-        i.TaskKind = kind;
-        i.FileExists = file;
-        i.HoldsSound = file;
-        i.LabReferenceEmpty = labEmpty;
-        i.TextDiffers = differs;
-        i.ReceivedEmpty = receivedEmpty;
-        i.HeldBy = held;
-        return i;
-    };
-    auto silent = [](TAudioButtonInput i) {
-        i.HoldsSound = false;
-        return i;
+    struct Case {
+        const char *name;
+        TAudioButtonInput in;
+        Expected want;
     };
     const Case cases[] = {
-        {"record, nothing yet", in("RECORD", false, false, false, true, false), true, false, false, true,
-         true, false, "&Transmit (F3)"},
-        {"record, file and lab ref", in("RECORD", true, false, false, true, false), true, true, true, true,
-         true, true, "&Transmit (F3)"},
-        {"record, empty lab ref", in("RECORD", true, true, false, true, false), true, true, false, true, true,
-         false, "&Transmit (F3)"},
-        {"record, only the empty recording", silent(in("RECORD", true, false, false, true, false)), true,
-         true, false, true, true, false, "&Transmit (F3)"},
-        {"import, a file without sound", silent(in("IMPORT", true, false, false, true, false)), false, true,
-         false, true, true, false, "&Transmit (F3)"},
-        {"import", in("IMPORT", true, false, false, true, false), false, true, true, true, true, true,
-         "&Transmit (F3)"},
-        {"correct, typed", in("CORRECT", true, false, true, false, false), false, true, true, false, true,
-         true, "&Correct"},
-        {"correct, held by", in("CORRECT", true, false, true, false, true), false, true, true, false, true,
-         false, "&Correct"},
-        {"correct, unchanged", in("CORRECT", true, false, false, false, false), false, true, true, false,
-         true, false, "&Correct"},
-        {"playback", in("PLAYBACK", true, false, true, false, false), false, true, true, true, false, false,
-         "&Correct"},
-        {"other", in("REVIEW", false, true, false, true, false), false, false, true, false, true, true, ""},
+        {"record, nothing yet",
+         {.TaskKind = "RECORD",
+          .FileExists = false,
+          .HoldsSound = false,
+          .LabReferenceEmpty = false,
+          .TextDiffers = false,
+          .ReceivedEmpty = true,
+          .HeldBy = false},
+         {.record = true,
+          .play = false,
+          .step = false,
+          .load = true,
+          .details = true,
+          .transmit = false,
+          .caption = "&Transmit (F3)"}},
+        {"record, file and lab ref",
+         {.TaskKind = "RECORD",
+          .FileExists = true,
+          .HoldsSound = true,
+          .LabReferenceEmpty = false,
+          .TextDiffers = false,
+          .ReceivedEmpty = true,
+          .HeldBy = false},
+         {.record = true,
+          .play = true,
+          .step = true,
+          .load = true,
+          .details = true,
+          .transmit = true,
+          .caption = "&Transmit (F3)"}},
+        {"record, empty lab ref",
+         {.TaskKind = "RECORD",
+          .FileExists = true,
+          .HoldsSound = true,
+          .LabReferenceEmpty = true,
+          .TextDiffers = false,
+          .ReceivedEmpty = true,
+          .HeldBy = false},
+         {.record = true,
+          .play = true,
+          .step = false,
+          .load = true,
+          .details = true,
+          .transmit = false,
+          .caption = "&Transmit (F3)"}},
+        {"record, only the empty recording",
+         {.TaskKind = "RECORD",
+          .FileExists = true,
+          .HoldsSound = false,
+          .LabReferenceEmpty = false,
+          .TextDiffers = false,
+          .ReceivedEmpty = true,
+          .HeldBy = false},
+         {.record = true,
+          .play = true,
+          .step = false,
+          .load = true,
+          .details = true,
+          .transmit = false,
+          .caption = "&Transmit (F3)"}},
+        {"import, a file without sound",
+         {.TaskKind = "IMPORT",
+          .FileExists = true,
+          .HoldsSound = false,
+          .LabReferenceEmpty = false,
+          .TextDiffers = false,
+          .ReceivedEmpty = true,
+          .HeldBy = false},
+         {.record = false,
+          .play = true,
+          .step = false,
+          .load = true,
+          .details = true,
+          .transmit = false,
+          .caption = "&Transmit (F3)"}},
+        {"import",
+         {.TaskKind = "IMPORT",
+          .FileExists = true,
+          .HoldsSound = true,
+          .LabReferenceEmpty = false,
+          .TextDiffers = false,
+          .ReceivedEmpty = true,
+          .HeldBy = false},
+         {.record = false,
+          .play = true,
+          .step = true,
+          .load = true,
+          .details = true,
+          .transmit = true,
+          .caption = "&Transmit (F3)"}},
+        {"correct, typed",
+         {.TaskKind = "CORRECT",
+          .FileExists = true,
+          .HoldsSound = true,
+          .LabReferenceEmpty = false,
+          .TextDiffers = true,
+          .ReceivedEmpty = false,
+          .HeldBy = false},
+         {.record = false,
+          .play = true,
+          .step = true,
+          .load = false,
+          .details = true,
+          .transmit = true,
+          .caption = "&Correct"}},
+        {"correct, held by",
+         {.TaskKind = "CORRECT",
+          .FileExists = true,
+          .HoldsSound = true,
+          .LabReferenceEmpty = false,
+          .TextDiffers = true,
+          .ReceivedEmpty = false,
+          .HeldBy = true},
+         {.record = false,
+          .play = true,
+          .step = true,
+          .load = false,
+          .details = true,
+          .transmit = false,
+          .caption = "&Correct"}},
+        {"correct, unchanged",
+         {.TaskKind = "CORRECT",
+          .FileExists = true,
+          .HoldsSound = true,
+          .LabReferenceEmpty = false,
+          .TextDiffers = false,
+          .ReceivedEmpty = false,
+          .HeldBy = false},
+         {.record = false,
+          .play = true,
+          .step = true,
+          .load = false,
+          .details = true,
+          .transmit = false,
+          .caption = "&Correct"}},
+        {"playback",
+         {.TaskKind = "PLAYBACK",
+          .FileExists = true,
+          .HoldsSound = true,
+          .LabReferenceEmpty = false,
+          .TextDiffers = true,
+          .ReceivedEmpty = false,
+          .HeldBy = false},
+         {.record = false,
+          .play = true,
+          .step = true,
+          .load = true,
+          .details = false,
+          .transmit = false,
+          .caption = "&Correct"}},
+        {"other",
+         {.TaskKind = "REVIEW",
+          .FileExists = false,
+          .HoldsSound = false,
+          .LabReferenceEmpty = true,
+          .TextDiffers = false,
+          .ReceivedEmpty = true,
+          .HeldBy = false},
+         {.record = false,
+          .play = false,
+          .step = true,
+          .load = false,
+          .details = true,
+          .transmit = true,
+          .caption = ""}},
     };
     for (const Case &c : cases) {
         const TAudioButtonState s = AudioButtonState(c.in);
-        EXPECT_EQ(s.RecordEnabled, c.record) << c.name;
-        EXPECT_EQ(s.PlayEnabled, c.play) << c.name;
-        EXPECT_EQ(s.StepEnabled, c.step) << c.name;
-        EXPECT_EQ(s.LoadEnabled, c.load) << c.name;
-        EXPECT_EQ(s.DetailsEnabled, c.details) << c.name;
-        EXPECT_EQ(s.TransmitEnabled, c.transmit) << c.name;
-        EXPECT_EQ(s.TransmitCaption, QString::fromLatin1(c.caption)) << c.name;
+        EXPECT_EQ(s.RecordEnabled, c.want.record) << c.name;
+        EXPECT_EQ(s.PlayEnabled, c.want.play) << c.name;
+        EXPECT_EQ(s.StepEnabled, c.want.step) << c.name;
+        EXPECT_EQ(s.LoadEnabled, c.want.load) << c.name;
+        EXPECT_EQ(s.DetailsEnabled, c.want.details) << c.name;
+        EXPECT_EQ(s.TransmitEnabled, c.want.transmit) << c.name;
+        EXPECT_EQ(s.TransmitCaption, QString::fromLatin1(c.want.caption)) << c.name;
         EXPECT_TRUE(s.TextEditable) << c.name;
     }
 }
