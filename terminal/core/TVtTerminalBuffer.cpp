@@ -48,7 +48,9 @@ const TVtCell *TVtTerminalBuffer::rowPtr(int internal) const {
 }
 
 void TVtTerminalBuffer::fillCells(TVtCell *cells, int count) const {
-    std::fill(cells, cells + count, m_fill);
+    // A copy the cells cannot alias, so the fill is not reloaded for every cell.
+    const TVtCell fill = m_fill;
+    std::fill(cells, cells + count, fill);
 }
 
 void TVtTerminalBuffer::fillRow(int internal) {

@@ -44,6 +44,22 @@ void TVtVT100Emulator::ProcessBlock(const char *bytes, int count) {
             i = end - 1;
             continue;
         }
+        if (b == 0x1B && i + 2 < count && bytes[i + 1] == '[' && m_parser.InGround() && !m_parser.IsVT52()) {
+            // A whole control sequence in this block goes to the parser in one call; one cut by
+            // the block's end, or holding a control byte, goes byte by byte.
+            int end = i + 2;
+            while (end < count && end - i < TVtVT100Parser::kMaxSequence && uint8_t(bytes[end]) >= 0x20 &&
+                   uint8_t(bytes[end]) < '@')
+                ++end;
+            if (end < count && end - i < TVtVT100Parser::kMaxSequence && uint8_t(bytes[end]) >= '@' &&
+                uint8_t(bytes[end]) <= '~') {
+                if (m_parser.AcceptCsi(reinterpret_cast<const uint8_t *>(bytes + i), end - i + 1) ==
+                    vprCommand)
+                    ExecuteCommand();
+                i = end;
+                continue;
+            }
+        }
         switch (m_parser.ProcessChar(b)) {
         case vprPrintable:
             m_buffer.WriteChar(b);

@@ -37,6 +37,17 @@ bool TVtVT100Parser::append(uint8_t b) {
     return true;
 }
 
+int TVtVT100Parser::AcceptCsi(const uint8_t *sequence, int length) {
+    std::memcpy(m_text, sequence, std::size_t(length));
+    m_length = length;
+    m_overflow = false;
+    m_argCount = 0;
+    m_command = vcNone;
+    m_controlChar = -1;
+    m_state = Csi;
+    return csi(sequence[length - 1]);
+}
+
 bool TVtVT100Parser::pushArg(int value) {
     if (m_argCount >= kMaxArguments)
         return false;

@@ -77,6 +77,10 @@ public:
         m_length = 0;
         m_controlChar = -1;
     }
+    // Ground-state fast path for a whole control sequence: ESC, '[', parameter and intermediate
+    // bytes (0x20-0x3F) and a final byte, at most kMaxSequence bytes, outside VT52 mode.
+    // Equivalent to ProcessChar for each of its bytes; returns what the final byte would.
+    int AcceptCsi(const uint8_t *sequence, int length);
     void SetVT52(bool on) { m_vt52 = on; }
 
 private:

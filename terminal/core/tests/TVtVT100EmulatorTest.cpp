@@ -194,6 +194,39 @@ TEST(TVtVT100Emulator, ControlsAndAlignment) {
     EXPECT_EQ(vt.buf.GetCharAt(1, 3), 'E');
 }
 
+// Whole control sequences in a block take a shorter way than those split across blocks: both must
+// leave the same screen, attributes, cursor and replies.
+TEST(TVtVT100Emulator, SequencesWholeOrSplitLeaveTheSameScreen) {
+    QByteArray stream = "\x1b[H\x1b[2J\x1b[7m TITLE \x1b[m\x1b[K\x1b[3;5Hab\x1b[1;4;5mcd\x1b[0m"
+                        "\x1b[12;1H\x1b[?5h\x1b[?5l\x1b[4h\x1b[4lx\x1b[2;20r\x1b[20;1H\n\n\x1b[r"
+                        "\x1b[5;10H\x1b[6n\x1b[c\x1b[0x\x1b[3@\x1b[2P\x1b[1L\x1b[1M\x1b[4X\x1b[1K"
+                        "\x1b[8;8H\x1b[2\r;9Hy\x1b[3\x7f;3Hz\x1b[12;;;;;;;3m w\x1b[ 5qv\x1b[61\"p"
+                        "\x1b[?1;2;3;4;5;6;7;8h\x1b[99999999999;99999999999Hq\x1b[-1;2Hp";
+    stream += "\x1b[" + QByteArray(300, '1') + "m after overlong\x1b[1;1H\x1b[!~";
+    stream += "\x1b[20;1H\x1b[?2l\x1b[A\x1b"
+              "A\x1bY%%vt52\x1b<\x1b[2;2Hback";
+    auto screen = [](const Vt &vt) {
+        QByteArray s;
+        for (int r = 1; r <= vt.buf.RowCount(); ++r) {
+            const TVtCell *cells = vt.buf.GetRow(r);
+            for (int c = 0; cells && c < vt.buf.ColCount(); ++c)
+                s += QByteArray::number(cells[c].Char) + ',' + QByteArray::number(cells[c].Attrs) + ',' +
+                     QByteArray::number(cells[c].CharSet) + ',' + QByteArray::number(cells[c].ForeColor) +
+                     ',' + QByteArray::number(cells[c].BackColor) + ' ';
+            s += '\n';
+        }
+        return s;
+    };
+    Vt whole, split;
+    whole << stream;
+    for (const char b : stream)
+        split << QByteArray(1, b);
+    EXPECT_EQ(screen(whole), screen(split));
+    EXPECT_EQ(whole.cursor(), split.cursor());
+    EXPECT_EQ(whole.host.sent, split.host.sent);
+    EXPECT_TRUE(whole.buf.GetRowText(2).contains("back")) << whole.buf.GetRowText(2).toStdString();
+}
+
 TEST(TVtVT100Emulator, BlinkListFollowsTheScreen) {
     Vt vt;
     EXPECT_FALSE(vt.emu.HasBlinkingText());
