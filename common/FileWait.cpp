@@ -40,7 +40,9 @@ UserMessages *g_messages = nullptr;
 constexpr int kQuietMs = 100;
 
 // Holds the user's input back while the window waits for a share: nothing the user does starts
-// other work meanwhile, Escape gives the wait up, and the keys typed are handed on afterwards.
+// other work meanwhile, Escape gives the wait up, and the keys typed and the windows the user
+// asked to close are handed on afterwards (a close box is a question its window must still get:
+// a host's form tells the host).
 class InputHold : public QObject {
 public:
     InputHold(QEventLoop &loop, bool &cancelled) : m_loop(loop), m_cancelled(cancelled) {
@@ -48,9 +50,13 @@ public:
     }
     ~InputHold() override {
         QCoreApplication::instance()->removeEventFilter(this);
-        for (Kept &k : m_keys) {
-            if (k.target)
+        for (Kept &k : m_held) {
+            if (!k.target)
+                continue;
+            if (k.event)
                 QCoreApplication::postEvent(k.target, k.event.release());
+            else // the widget's close slot, by name: this library does not link the widgets
+                QMetaObject::invokeMethod(k.target, "close", Qt::QueuedConnection);
         }
     }
     InputHold(const InputHold &) = delete;
@@ -74,7 +80,7 @@ protected:
             [[fallthrough]];
         case QEvent::KeyRelease:
             if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
-                m_keys.push_back({QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone())});
+                m_held.push_back({QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone())});
             return true;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -88,11 +94,19 @@ protected:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
         case QEvent::ContextMenu:
-        case QEvent::Close:
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop:
             return true;
+        case QEvent::Close:
+            // The window's widget is asked whether it closes: refused for now (taken, the close
+            // would go on unasked), and asked again once the wait is over.
+            if (watched->isWidgetType()) {
+                event->ignore();
+                m_held.push_back({QPointer<QObject>(watched), nullptr});
+                return true;
+            }
+            return false;
         default:
             return false;
         }
@@ -105,7 +119,7 @@ private:
     };
     QEventLoop &m_loop;
     bool &m_cancelled;
-    std::vector<Kept> m_keys;
+    std::vector<Kept> m_held;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "common/testing/RecordingMessages.h"
 #include "platform/files/SharedFile.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -273,4 +274,54 @@ TEST(FileWait, EscapeGivesUpTheWaitAndTypedKeysArriveAfterwards) {
     EXPECT_EQ(edit.text(), QString());
     QTest::qWait(50);
     EXPECT_EQ(edit.text(), QStringLiteral("ab"));
+}
+
+namespace {
+// A window that asks before it closes, as a host's form does: it counts the questions and stays.
+class AskingWindow : public QWidget {
+public:
+    int asked = 0;
+
+protected:
+    void closeEvent(QCloseEvent *event) override {
+        event->ignore();
+        ++asked;
+    }
+};
+
+// The window system's close of a window, as the close box sends it.
+void closeBox(QWidget *w) {
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QCoreApplication::sendEvent(w->windowHandle(), &close);
+}
+} // namespace
+
+TEST(FileWait, CloseBoxPressedDuringTheWaitIsAskedAfterwards) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.rtf");
+    HungFile hung(path);
+    ASSERT_TRUE(hung.made());
+    RecordingMessages messages;
+    const MessagesInstalled installed(messages);
+    AskingWindow form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    closeBox(&form);
+    ASSERT_EQ(form.asked, 1) << "a close box outside a wait is asked at once";
+    ASSERT_TRUE(form.isVisible());
+
+    QTimer::singleShot(100, &form, [&] { closeBox(&form); });
+    QTimer::singleShot(300, &form, [&] { QTest::keyClick(&form, Qt::Key_Escape); });
+    FileWait::Outcome how = FileWait::Outcome::Answered;
+    EXPECT_FALSE(FileWait::Watched(
+                     path, [path] { return readAll(path); }, 10000, &how)
+                     .has_value());
+    EXPECT_EQ(how, FileWait::Outcome::Cancelled);
+    // Held back during the wait, then asked once; the window stays, as it answered.
+    EXPECT_EQ(form.asked, 1);
+    EXPECT_TRUE(form.isVisible());
+    QTest::qWait(50);
+    EXPECT_EQ(form.asked, 2);
+    EXPECT_TRUE(form.isVisible());
 }

@@ -7,12 +7,14 @@
 #include "hostforms/forms/tests/HostFormsTestSupport.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -178,6 +180,29 @@ TEST(Events, CloseQueryKeepsTheFormOpen) {
     EXPECT_EQ(f.link.messages(), QList<B>{B("frm\x03"
                                             "70\x03"
                                             "fev\x03")});
+}
+
+TEST(Events, EveryCloseOfTheFormWindowIsAskedOfTheHost) {
+    Forms f;
+    f.run(request({{1, "frm"}, {2, "1"}, {3, "17"}, {18, "fev"}}, 18));
+    f.run(on("frm", "5.0"));
+    QWidget *form = f.frm->WorkspaceList().FindWorkspace("frm")->Container;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    const B asked("frm\x03"
+                  "70\x03"
+                  "fev\x03");
+    for (int i = 0; i < 20; ++i) {
+        // The close box: the window system's close of the window; then the window closed by the program.
+        f.link.sends.clear();
+        QCloseEvent box;
+        QSpontaneKeyEvent::setSpontaneous(&box);
+        QCoreApplication::sendEvent(form->windowHandle(), &box);
+        EXPECT_FALSE(box.isAccepted());
+        EXPECT_FALSE(form->windowHandle()->close());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.link.messages(), (QList<B>{asked, asked})) << i;
+        ASSERT_TRUE(form->isVisible()) << i;
+    }
 }
 
 TEST(Events, DestroyingAParentWhileItsChildHasAPendingEvent) {
