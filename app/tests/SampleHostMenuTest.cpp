@@ -12,6 +12,7 @@
 #include "testsupport/UserDriver.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -25,11 +26,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWindow>
 
 #include <functional>
 
@@ -721,6 +724,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(forms->isVisible(), 10000);
         QCOMPARE(errors(s).mid(4), QStringList({"Command Parser|99||E003 - Request Type \"9\" is unknown.|",
                                                 "winpick.explorer|99||OK|"}));
+        // The form workspace closed with its close box, again and again: the host is asked each time,
+        // with these bytes, and hides it; 5 shows it again.
+        typeAtTerminal(s, "S55"); // the host still counts the form shown from before its rebuild
+        QWidget *frm = hostObject("frm1");
+        QVERIFY(frm);
+        QTRY_VERIFY_WITH_TIMEOUT(frm->isVisible(), 10000);
+        for (int i = 1; i <= 20; ++i) {
+            QCloseEvent box;
+            QSpontaneKeyEvent::setSpontaneous(&box);
+            QCoreApplication::sendEvent(frm->windowHandle(), &box);
+            QTRY_COMPARE_WITH_TIMEOUT(replies(s, "70").size(), qsizetype(i), 10000);
+            QCOMPARE(replies(s, "70").last(), QString("frm1|70|formev|"));
+            QTRY_VERIFY_WITH_TIMEOUT(!frm->isVisible(), 10000);
+            typeAtTerminal(s, "5");
+            QTRY_VERIFY_WITH_TIMEOUT(frm->isVisible(), 10000);
+        }
         // The host destroys the form: no window of it is left.
         typeAtTerminal(s, "0");
         QVERIFY(showsMenu(s, "REQUEST:"));

@@ -1270,6 +1270,12 @@ class HostFormRequests(ResultEntry):
 
     def on_frame(self, frame):
         self.show("<- " + describe(frame))
+        fields = frame.split(FIELD_SEP)
+        if len(fields) > 1 and fields[1] == b"70":
+            # The user closed the form with its close box: the host decides, and hides it (5 shows it).
+            name = fields[0].decode("latin-1")
+            self.send(definition(name, "5.1"), "hide the form (its close was asked for)")
+            self.toggles.add(name + "hidden")
         return True
 
     def window_request(self, key):
