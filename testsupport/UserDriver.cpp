@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -230,17 +231,32 @@ void UserDriver::chooseMenu(const QStringList &path) {
 
 namespace {
 
-// Runs `act` on the next modal box once it shows (waiting at most `waitMs`), its text noted first.
+QString describeModal(const QWidget *box) {
+    if (!box)
+        return QStringLiteral("none");
+    return describe(box) +
+           QStringLiteral(" \"%1\"%2").arg(box->windowTitle(), box->isVisible() ? "" : " (hidden)");
+}
+
+// Runs `act` on the next modal box once it shows (waiting at most `waitMs` of real time), its text
+// noted first. Only a box that came after the call counts (one already up, such as the dialog whose
+// answer arms this, is not it), and only once it is the active window: until then the keys a user
+// presses still reach the window under it, whose short cuts would act instead of the box. A box
+// that never comes is a failure, said with what was up, never a test left waiting on a box.
 void onNextBox(std::function<void(QWidget *)> act, int waitMs) {
     auto *timer = new QTimer(qApp);
-    auto waited = std::make_shared<int>(0);
-    constexpr int kStepMs = 10;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, waited, act, waitMs] {
+    const QPointer<QWidget> before = QApplication::activeModalWidget();
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, before, waited, act, waitMs] {
         QWidget *box = QApplication::activeModalWidget();
-        if (!box || !box->isVisible()) {
-            if ((*waited += kStepMs) > waitMs) {
-                timer->deleteLater();
+        if (!box || box == before || !box->isVisible() || QApplication::activeWindow() != box) {
+            if (waited->hasExpired(waitMs)) {
                 timer->stop();
+                timer->deleteLater();
+                qFatal("no new box was in front after %d ms (modal: %s, active window: %s)", waitMs,
+                       qPrintable(describeModal(box)),
+                       qPrintable(describeModal(QApplication::activeWindow())));
             }
             return;
         }
@@ -252,7 +268,7 @@ void onNextBox(std::function<void(QWidget *)> act, int waitMs) {
             g_lastBoxText = label->text();
         act(box);
     });
-    timer->start(kStepMs);
+    timer->start(10);
 }
 
 } // namespace

@@ -68,13 +68,14 @@ public:
     QAction *item(QMenu *menu, const QString &caption) const;
 
     // Answers the next modal box that shows (a message box, an input box, any dialog) by clicking its
-    // button with this caption, after `fill` (when given) has filled it in. Waits for the box for at
-    // most `waitMs`; the test fails in the box's own loop when it has no such button.
+    // button with this caption, after `fill` (when given) has filled it in. The box must show and come
+    // to the front within `waitMs` of real time, else the test fails; it fails in the box's own loop
+    // when the box has no such button.
     static void answerNextBox(const QString &button, std::function<void(QWidget *box)> fill = {},
-                              int waitMs = 10000);
+                              int waitMs = 30000);
     // Dismisses the next modal box without choosing a button: Escape, or its close box.
     enum class Dismiss { Escape, CloseBox };
-    static void dismissNextBox(Dismiss how, int waitMs = 10000);
+    static void dismissNextBox(Dismiss how, int waitMs = 30000);
     // The text of the last box answered by answerNextBox or dismissNextBox (empty before one showed).
     static QString lastBoxText();
 

@@ -347,6 +347,31 @@ private slots:
         QTRY_VERIFY(!m.form->SendQueue().ResultTransferActive());
     }
 
+    // Escape or Exit once more while the "abandon changes?" question is up (a key that reached the
+    // editor before the box came to the front) asks nothing more: the one answer decides, once.
+    void leavingAgainWhileAskedAsksNothingMore() {
+        start();
+        TWPForm *e = open(report());
+        QVERIFY(e);
+        UserDriver user(e);
+        user.type("Benign");
+        int asks = 0;
+        m.messages->onAsk = [&asks, e](const QString &, const QString &) {
+            if (asks++ == 0)
+                child<QAction>(e, "aLeaveReport")->trigger();
+        };
+        m.messages->replies << UserMessages::Answer::No << UserMessages::Answer::Yes;
+        user.press(Qt::Key_Escape);
+        QTRY_VERIFY(!e->isVisible());
+        QCOMPARE(m.messages->asked,
+                 QStringList{QStringLiteral("Not Saved!|Do you want to abandon changes?")});
+        QVERIFY2(m.link->sent.startsWith('\x07') && m.link->sent.contains("Macroscopy: Benign"),
+                 m.link->sent.left(200).constData());
+        m.messages->onAsk = {};
+        m.link->deliver("|");
+        QTRY_VERIFY(!m.form->SendQueue().ResultTransferActive());
+    }
+
     // Templates, from the main window's WP button whenever no report is open: Close, Exit and the
     // close box ask before a change goes; the box dismissed keeps editing, No saves the template
     // (asking for a name when it has none), Yes drops the change. The file on disk says which.

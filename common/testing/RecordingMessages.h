@@ -27,6 +27,9 @@ public:
     Answer ask(Buttons buttons, const QString &caption, const QString &text) override {
         asked.append(caption + "|" + text);
         askedButtons.append(buttons);
+        if (onAsk) {
+            onAsk(caption, text);
+        }
         if (!replies.isEmpty()) {
             return replies.takeFirst();
         }
@@ -59,6 +62,8 @@ public:
     QStringList fileDialogs; // "open|caption|folder|filter" or "save|..."
     QStringList chosenFiles; // answers to file dialogs, in order
     std::function<void(Kind, const QString &, const QString &)> onShow;
+    // Runs while a question is asked, before it is answered (what the user does with it up).
+    std::function<void(const QString &caption, const QString &text)> onAsk;
 
 private:
     QString file(const QString &which, const QString &caption, const QString &folder, const QString &filter) {

@@ -410,6 +410,8 @@ private:
     quint64 m_generation = 0;
     bool m_lookupActive = false;
     bool m_finishing = false;
+    // The "abandon changes?" question of LeaveReport is showing.
+    bool m_askingToLeave = false;
     // A report is open and the host waits for its answer (the upload or one ESC).
     bool m_reportOpen = false;
 };

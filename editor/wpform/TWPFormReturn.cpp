@@ -245,8 +245,15 @@ void TWPForm::resetAfterFinish() {
 }
 
 void TWPForm::LeaveReport() {
-    if (m_finishing || m_lookupActive)
+    // A second Escape or Exit while the question is up (a key that reached the editor before the box
+    // came to the front) asks nothing more: only the answer to the question showing decides.
+    if (m_finishing || m_lookupActive || m_askingToLeave)
         return;
+    m_askingToLeave = true;
+    struct Asked {
+        bool &flag;
+        ~Asked() { flag = false; }
+    } asked{m_askingToLeave};
     if (m_templateEditing) {
         if (templateMayClose())
             FinishReport();
