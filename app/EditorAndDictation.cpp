@@ -249,7 +249,7 @@ void EditorAndDictation::OpenDictationTask(const QByteArray &reportMessage) {
     form.activateWindow();
 }
 
-void EditorAndDictation::SHowAudioBtnClick() {
+void EditorAndDictation::ShowDictationWindow() {
     if (m_audioForm && m_audioForm->isVisible()) {
         m_audioForm->raise();
         m_audioForm->activateWindow();

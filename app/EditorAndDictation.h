@@ -35,7 +35,7 @@ public:
     // The dictation window on an audio task message: opened through window modality when the task
     // says "KX_SHOWMODAL~1", never a nested event loop.
     void OpenDictationTask(const QByteArray &reportMessage);
-    void SHowAudioBtnClick();
+    void ShowDictationWindow();
     bool SetDictationPlayPosition(int milliseconds);
     TwpAudioForm *AudioForm() const { return m_audioForm; }
     void SetDictationFactories(TwpAudioForm::PlayerFactory players,

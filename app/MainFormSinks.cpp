@@ -211,7 +211,7 @@ void MainFormSinks::ShowEditor(const QByteArray &reportMessage) {
     QPointer<TOrvaMainForm> form(&m_form);
     QTimer::singleShot(0, &m_form, [form, reportMessage] {
         if (form) {
-            form->showeditor(reportMessage);
+            form->ShowReportEditor(reportMessage);
         }
     });
 }

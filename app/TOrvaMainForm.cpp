@@ -169,14 +169,14 @@ void TOrvaMainForm::connectButtons() {
         {"Advancedbutton", &TOrvaMainForm::AdvancedbuttonClick},
         {"FileCapturebutton", &TOrvaMainForm::FileCapturebuttonClick},
         {"PrintTextButton", &TOrvaMainForm::PrintTextButtonClick},
-        {"ToolButton5", &TOrvaMainForm::ToolButton5Click},
-        {"ToolButton6", &TOrvaMainForm::ToolButton6Click},
+        {"ToolButton5", &TOrvaMainForm::ShowExportForm},
+        {"ToolButton6", &TOrvaMainForm::ShowImportForm},
         {"WPEditButton", &TOrvaMainForm::WPEditButtonClick},
-        {"SHowAudioBtn", &TOrvaMainForm::SHowAudioBtnClick},
+        {"SHowAudioBtn", &TOrvaMainForm::ShowDictationWindow},
         {"ImageDisplayOptionToolBtn", &TOrvaMainForm::ImageDisplayOptionToolBtnClick},
         {"SmartMouse", &TOrvaMainForm::SmartMouseClick},
         {"ResetPendraBtn", &TOrvaMainForm::ResetPendraBtnClick},
-        {"ToolButton11", &TOrvaMainForm::ToolButton11Click},
+        {"ToolButton11", &TOrvaMainForm::ShowHostForms},
     };
     for (const auto &b : buttons) {
         connect(m_ui.toolButton(QString::fromLatin1(b.name)), &QToolButton::clicked, this, b.click);
@@ -464,7 +464,7 @@ EditorFolders TOrvaMainForm::editorFolders() const {
     return folders;
 }
 
-void TOrvaMainForm::showeditor(const QByteArray &reportMessage) {
+void TOrvaMainForm::ShowReportEditor(const QByteArray &reportMessage) {
     m_editors->ShowEditor(reportMessage, editorFolders());
 }
 
@@ -475,7 +475,7 @@ void TOrvaMainForm::WPEditButtonClick() {
     m_editors->WPEditButtonClick(editorFolders());
 }
 
-void TOrvaMainForm::ToolButton11Click() {
+void TOrvaMainForm::ShowHostForms() {
     if (m_sinks && m_sinks->HostForms()) {
         m_sinks->HostForms()->show();
         m_sinks->HostForms()->raise();
@@ -495,8 +495,8 @@ void TOrvaMainForm::OpenDictationTask(const QByteArray &reportMessage) {
     m_editors->OpenDictationTask(reportMessage);
 }
 
-void TOrvaMainForm::SHowAudioBtnClick() {
-    m_editors->SHowAudioBtnClick();
+void TOrvaMainForm::ShowDictationWindow() {
+    m_editors->ShowDictationWindow();
 }
 
 bool TOrvaMainForm::SetDictationPlayPosition(int milliseconds) {
@@ -639,12 +639,12 @@ bool TOrvaMainForm::PrintScreenText(QPrinter &printer) {
     return m_tools->PrintScreenText(printer);
 }
 
-void TOrvaMainForm::ToolButton5Click() {
-    m_tools->ToolButton5Click();
+void TOrvaMainForm::ShowExportForm() {
+    m_tools->ShowExportForm();
 }
 
-void TOrvaMainForm::ToolButton6Click() {
-    m_tools->ToolButton6Click();
+void TOrvaMainForm::ShowImportForm() {
+    m_tools->ShowImportForm();
 }
 
 void TOrvaMainForm::CopyClick() {

@@ -83,15 +83,15 @@ public:
 
     // Opens the results editor on a report message (the host's, or the last one again) and hides the
     // main window while the editor is up.
-    void showeditor(const QByteArray &reportMessage);
+    void ShowReportEditor(const QByteArray &reportMessage);
     void WPEditButtonClick();
     // Shows the host-forms window once the host has made it.
-    void ToolButton11Click();
+    void ShowHostForms();
     // The dictation window on an audio task message: opened through window modality when the task
     // says "KX_SHOWMODAL~1", never a nested event loop.
     void OpenDictationTask(const QByteArray &reportMessage);
     // "Audio Playback": the dictation window again, or a PLAYBACK task of its own.
-    void SHowAudioBtnClick();
+    void ShowDictationWindow();
     // Client command "ORVAAUDIO" "PLAYFROM"; false without a dictation window that can play.
     bool SetDictationPlayPosition(int milliseconds);
     // The dictation window, created on first use; null until then.
@@ -140,8 +140,8 @@ public:
     void PrintTextButtonClick();
     // The screen print on a printer the user has chosen; false when it could not be printed.
     bool PrintScreenText(QPrinter &printer);
-    void ToolButton5Click();
-    void ToolButton6Click();
+    void ShowExportForm();
+    void ShowImportForm();
     void CopyClick();
     void PasteClick();
     void VtTerminal1SmartMouseClick(int button, int shift, const QByteArray &text);

@@ -117,11 +117,11 @@ TExportForm *TerminalTools::exportForm() {
     return m_exportForm;
 }
 
-void TerminalTools::ToolButton5Click() {
+void TerminalTools::ShowExportForm() {
     exportForm()->ShowExport();
 }
 
-void TerminalTools::ToolButton6Click() {
+void TerminalTools::ShowImportForm() {
     exportForm()->ShowImport();
 }
 

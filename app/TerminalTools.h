@@ -37,8 +37,8 @@ public:
     void PrintTextButtonClick();
     bool PrintScreenText(QPrinter &printer);
     // Export and import, through the export form (made on first use).
-    void ToolButton5Click();
-    void ToolButton6Click();
+    void ShowExportForm();
+    void ShowImportForm();
     // The export or import of the export form; null before the form exists.
     ItemTransfer *Transfer() const;
     void CopyClick();

@@ -80,7 +80,7 @@ public:
     // --- Report messages ----------------------------------------------------------------------
     virtual void SetBusyCursor(bool busy);
     virtual bool EditorFoldersSet() { return false; }
-    // Deferred: the results editor on a copy of the report message body (showeditor).
+    // Deferred: the results editor on a copy of the report message body (ShowReportEditor).
     virtual void ShowEditor(const QByteArray &reportMessage);
     // Deferred: the dictation window on a copy of the report message body (OpenDictationTask).
     virtual void OpenDictationTask(const QByteArray &reportMessage);

@@ -220,13 +220,13 @@ private slots:
         Made m = make("host name = lab1\n" + folders);
         QVERIFY(m.form->FormCreate());
         m.form->show();
-        m.form->showeditor("KX_REQCODE~R4^KX_PROCCODE~P1^KX_PATCODE~9^KX_B64DATA~bm90IHJ0Zg==");
+        m.form->ShowReportEditor("KX_REQCODE~R4^KX_PROCCODE~P1^KX_PATCODE~9^KX_B64DATA~bm90IHJ0Zg==");
         QVERIFY(m.messages->shown.contains("Orva|An error occurred opening this document.\r\n\r\n"
                                            "You should Escape from this document and retry"));
         QVERIFY(m.form->isVisible());
 
         m.messages->shown.clear();
-        m.form->showeditor("KX_REQCODE~R4^KX_PROCCODE~P1^KX_PATCODE~9^KX_RESULTTEXT~Liver biopsy");
+        m.form->ShowReportEditor("KX_REQCODE~R4^KX_PROCCODE~P1^KX_PATCODE~9^KX_RESULTTEXT~Liver biopsy");
         auto *editor = m.form->findChild<TWPForm *>();
         QVERIFY(editor);
         QVERIFY(editor->isVisible());
@@ -276,7 +276,7 @@ private slots:
             }
             return static_cast<TWinpickFrm *>(nullptr);
         };
-        m.form->ToolButton11Click(); // nothing made yet: nothing shown
+        m.form->ShowHostForms(); // nothing made yet: nothing shown
         QVERIFY(!hostForms());
         m.link->deliver("\x9fWS1\x03"
                         "1\x03"
@@ -287,7 +287,7 @@ private slots:
                         "200\x9b");
         QTRY_VERIFY(hostForms());
         hostForms()->hide();
-        m.form->ToolButton11Click();
+        m.form->ShowHostForms();
         QVERIFY(hostForms()->isVisible());
     }
 

@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(printerList->currentText(), QStringLiteral("orvatest"));
         QVERIFY(!settings->Changed());
 
-        m.form->showeditor("KX_REQCODE~R4^KX_PROCCODE~P1^KX_PATCODE~9^KX_RESULTTEXT~Liver biopsy");
+        m.form->ShowReportEditor("KX_REQCODE~R4^KX_PROCCODE~P1^KX_PATCODE~9^KX_RESULTTEXT~Liver biopsy");
         auto *editor = m.form->findChild<TWPForm *>();
         QVERIFY(editor && editor->isVisible());
         child<QAction>(editor, "Print1")->trigger();
