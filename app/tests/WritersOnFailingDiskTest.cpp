@@ -21,12 +21,15 @@
 #include "platform/imageio/Annotations.h"
 #include "platform/imageio/tests/TestSupport.h"
 #include "platform/richtext/TWpTextControl.h"
+#include "platform/settings/TRegistry.h"
 #include "platform/spell/TSpellChecker.h"
 #include "terminal/widget/TVtSockControl.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -181,6 +184,24 @@ std::vector<Writer> writers() {
              RecordingMessages messages;
              TTextAttForm form(host, messages);
              return form.WriteSetup(file);
+         }},
+        {"per-user settings",
+         [](const QString &f) {
+             const QString path = QDir(f).filePath(QStringLiteral("OrvaVT4.ini"));
+             writeAll(path, "[settings]\r\nZoom=" + QByteArray(1000, '1') + "\r\n");
+             return path;
+         },
+         [](const QString &file) {
+             // The store is the folder's own: the user's configuration folder is its parent, the
+             // folder's name stands for the vendor.
+             const QDir folder = QFileInfo(file).dir();
+             QDir parent = folder;
+             parent.cdUp();
+             QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, parent.path());
+             TRegistry key(QStringLiteral("Software\\") + folder.dirName() +
+                           QStringLiteral("\\OrvaVT4\\settings"));
+             key.WriteString(QStringLiteral("Zoom"), QString(2000, QLatin1Char('2')));
+             return key.Flush();
          }},
         {"effects settings", [](const QString &f) { return oldFile(f, "effects.ini"); },
          [](const QString &file) {
