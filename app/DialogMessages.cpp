@@ -1,4 +1,4 @@
-// Qt message boxes, input box and file dialogs, each run modally.
+// Qt message boxes, input box, file dialogs and standard questions, each run modally.
 #include "app/DialogMessages.h"
 
 #include "platform/modal/ModalDialog.h"
@@ -111,4 +111,27 @@ QString DialogMessages::saveFileName(const QString &caption, const QString &fold
 QString DialogMessages::saveFileNameNoOverwriteCheck(const QString &caption, const QString &folder,
                                                      const QString &filter) {
     return AskSaveFileName(m_parent, caption, folder, filter, QFileDialog::DontConfirmOverwrite);
+}
+
+QColor DialogMessages::colour(QWidget *over, const QColor &initial) {
+    return AskColour(parentFor(over), initial);
+}
+
+std::optional<QFont> DialogMessages::font(QWidget *over, const QFont &initial) {
+    return AskFont(parentFor(over), initial);
+}
+
+std::optional<QString> DialogMessages::text(QWidget *over, const QString &caption, const QString &label,
+                                            const QString &text, bool manyLines) {
+    return AskText(parentFor(over), caption, label, text, manyLines ? TextLines::Many : TextLines::One);
+}
+
+std::optional<QString> DialogMessages::item(QWidget *over, const QString &caption, const QString &label,
+                                            const QStringList &items, int current) {
+    return AskItem(parentFor(over), caption, label, items, current);
+}
+
+std::optional<int> DialogMessages::number(QWidget *over, const QString &caption, const QString &label,
+                                          int value, int min, int max, int step) {
+    return AskNumber(parentFor(over), caption, label, value, min, max, step);
 }

@@ -22,6 +22,14 @@ public:
     QString saveFileName(const QString &caption, const QString &folder, const QString &filter) override;
     QString saveFileNameNoOverwriteCheck(const QString &caption, const QString &folder,
                                          const QString &filter) override;
+    QColor colour(QWidget *over, const QColor &initial) override;
+    std::optional<QFont> font(QWidget *over, const QFont &initial) override;
+    std::optional<QString> text(QWidget *over, const QString &caption, const QString &label,
+                                const QString &text, bool manyLines) override;
+    std::optional<QString> item(QWidget *over, const QString &caption, const QString &label,
+                                const QStringList &items, int current) override;
+    std::optional<int> number(QWidget *over, const QString &caption, const QString &label, int value, int min,
+                              int max, int step) override;
 
     // The boxes as they are built, before they are run (tests look at them).
     static std::unique_ptr<QMessageBox> messageBox(Kind kind, const QString &caption, const QString &text,
@@ -32,5 +40,7 @@ public:
                                                      const QString &value, QWidget *parent);
 
 private:
+    QWidget *parentFor(QWidget *over) const { return over ? over : m_parent.data(); }
+
     QPointer<QWidget> m_parent;
 };

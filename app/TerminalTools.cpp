@@ -15,7 +15,6 @@
 #include "common/WinColor.h"
 #include "platform/hostlink/HostLink.h"
 #include "platform/modal/ModalDialog.h"
-#include "platform/modal/StandardDialogs.h"
 #include "terminal/widget/TVtTerminalEx.h"
 
 #include <QAction>
@@ -173,14 +172,14 @@ void TerminalTools::SetSmartMouse(bool on) {
 }
 
 void TerminalTools::ForecolourClick() {
-    const QColor c = AskColour(&m_window, bgrToQColor(m_ui.terminal->ForeColor()));
+    const QColor c = m_messages.colour(&m_window, bgrToQColor(m_ui.terminal->ForeColor()));
     if (c.isValid()) {
         m_ui.terminal->SetForeColor(qColorToBgr(c));
     }
 }
 
 void TerminalTools::backcolourClick() {
-    const QColor c = AskColour(&m_window, bgrToQColor(m_ui.terminal->DefBackColor()));
+    const QColor c = m_messages.colour(&m_window, bgrToQColor(m_ui.terminal->DefBackColor()));
     if (c.isValid()) {
         m_ui.terminal->SetDefBackColor(qColorToBgr(c));
     }

@@ -1,9 +1,17 @@
 // The boxes and dialogs the program puts in front of the user (message boxes, questions, the input
-// box, the open and save dialogs), behind one interface so that tests answer them. Every
-// implementation shows caption and text as plain text: they often carry host or file text.
+// box, the open and save dialogs, the colour, font, text, item and number questions), behind one
+// interface so that tests answer them. Every implementation shows caption and text as plain text:
+// they often carry host or file text.
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
 
 class UserMessages {
 public:
@@ -29,6 +37,29 @@ public:
     virtual QString saveFileNameNoOverwriteCheck(const QString &caption, const QString &folder,
                                                  const QString &filter) {
         return saveFileName(caption, folder, filter);
+    }
+
+    // The standard questions. `over` is the window the dialog stands over (null: the main window).
+    // An implementation that puts none of them to anyone answers as a user who cancels: an invalid
+    // colour, or no value.
+    virtual QColor colour(QWidget * /*over*/, const QColor & /*initial*/) { return {}; }
+    virtual std::optional<QFont> font(QWidget * /*over*/, const QFont & /*initial*/) { return std::nullopt; }
+    // A line of text (or several when `manyLines`), starting as `text`.
+    virtual std::optional<QString> text(QWidget * /*over*/, const QString & /*caption*/,
+                                        const QString & /*label*/, const QString & /*text*/,
+                                        bool /*manyLines*/ = false) {
+        return std::nullopt;
+    }
+    // One of `items`, `current` chosen at first; the user cannot type one of their own.
+    virtual std::optional<QString> item(QWidget * /*over*/, const QString & /*caption*/,
+                                        const QString & /*label*/, const QStringList & /*items*/,
+                                        int /*current*/) {
+        return std::nullopt;
+    }
+    virtual std::optional<int> number(QWidget * /*over*/, const QString & /*caption*/,
+                                      const QString & /*label*/, int /*value*/, int /*min*/, int /*max*/,
+                                      int /*step*/) {
+        return std::nullopt;
     }
 
     void error(const QString &caption, const QString &text) { show(Kind::Error, caption, text); }

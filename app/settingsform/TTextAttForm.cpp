@@ -11,7 +11,6 @@
 #include "common/UserMessages.h"
 #include "common/WinColor.h"
 #include "platform/files/SharedFile.h"
-#include "platform/modal/StandardDialogs.h"
 #include "platform/settings/TRegistry.h"
 #include "terminal/core/TVtKeyTranslation.h"
 #include "terminal/widget/TVtRowPainter.h"
@@ -621,7 +620,7 @@ void TTextAttForm::showColours() {
 
 void TTextAttForm::pickColour(TVtColorTable &table, QComboBox *index) {
     const auto at = std::size_t(qMax(0, index->currentIndex()));
-    const QColor chosen = AskColour(this, bgrToQColor(table[at]));
+    const QColor chosen = m_messages.colour(this, bgrToQColor(table[at]));
     if (!chosen.isValid()) {
         return;
     }
@@ -825,7 +824,7 @@ void TTextAttForm::ClearLocalStoredValues() {
 }
 
 void TTextAttForm::btnChangeFontClick() {
-    const std::optional<QFont> chosen = AskFont(this, m_font);
+    const std::optional<QFont> chosen = m_messages.font(this, m_font);
     if (!chosen) {
         return;
     }

@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFontDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -273,13 +272,13 @@ private slots:
         settings = openSettings("Fonts");
         QVERIFY(settings);
         UserDriver fonts(settings);
-        UserDriver::answerNextBox("OK", [](QWidget *box) {
-            static_cast<QFontDialog *>(box)->setCurrentFont(QFont(QStringLiteral("DejaVu Sans Mono"), 17));
-        });
+        m.messages->fonts = {QFont(QStringLiteral("DejaVu Sans Mono"), 17)};
         fonts.click(fonts.find<QLabel>("FontLabel"));
         QTRY_VERIFY2(fonts.find<QLabel>("FontLabel")->text().contains("17"),
                      qPrintable(fonts.find<QLabel>("FontLabel")->text()));
         QVERIFY(fonts.find("Applybutton")->isEnabled());
+        QCOMPARE(m.messages->standard.size(), 1);
+        QVERIFY(m.messages->standard.first().startsWith(QStringLiteral("font|")));
     }
 
     // The key names SHIFT, CTRL and ALT bind the modifier pressed alone, whether or not the platform

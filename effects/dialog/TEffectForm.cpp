@@ -8,7 +8,6 @@
 #include "effects/dialog/TVisRubberBand.h"
 #include "imaging/core/DllSP96.h"
 #include "platform/imageio/DibConvert.h"
-#include "platform/modal/StandardDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -142,8 +141,8 @@ TEffectForm::TEffectForm(UserMessages &messages, QWidget *parent) : QDialog(pare
     setObjectName(QStringLiteral("EffectForm"));
     setWindowTitle(QStringLiteral("Filters and Effects"));
     SettingsPath = DefaultSettingsFile();
-    ChooseColor = [](QWidget *owner, const QColor &current) -> std::optional<QColor> {
-        const QColor c = AskColour(owner, current);
+    ChooseColor = [this](QWidget *owner, const QColor &current) -> std::optional<QColor> {
+        const QColor c = m_messages.colour(owner, current);
         return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
     };
     const QColor face = palette().color(QPalette::Button);

@@ -126,6 +126,30 @@ private slots:
         m_host.font = QFont(QStringLiteral("DejaVu Sans Mono"), 12);
     }
 
+    // The colour and font questions are the user's to answer: cancelling changes nothing, an answer
+    // changes the settings.
+    void colourAndFontAreAskedOfTheUser() {
+        TTextAttForm form(m_host, m_messages);
+        form.ReadSetup();
+        widget<QPushButton>(&form, "ForeShape")->click();
+        widget<QPushButton>(&form, "btnChangeFont")->click();
+        QCOMPARE(m_messages.standard.size(), 2);
+        QVERIFY(m_messages.standard.at(0).startsWith(QStringLiteral("colour|")));
+        QCOMPARE(m_messages.standard.at(1), QStringLiteral("font|DejaVu Sans Mono"));
+        QVERIFY(!form.Changed());
+
+        m_messages.colours = {QColor(0x12, 0x34, 0x56)};
+        widget<QPushButton>(&form, "ForeShape")->click();
+        QVERIFY(form.Changed());
+        QVERIFY(widget<QLabel>(&form, "SampleText")->styleSheet().contains(QStringLiteral("#123456")));
+
+        form.ReadSetup();
+        m_messages.fonts = {QFont(QStringLiteral("DejaVu Sans Mono"), 17)};
+        widget<QPushButton>(&form, "btnChangeFont")->click();
+        QVERIFY(form.Changed());
+        QCOMPARE(widget<QLabel>(&form, "FontLabel")->text(), QStringLiteral("DejaVu Sans Mono, 17"));
+    }
+
     void okWithNothingChangedWritesNothing() {
         TTextAttForm form(m_host, m_messages);
         form.ReadSetup();
