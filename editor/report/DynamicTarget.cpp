@@ -95,14 +95,13 @@ int tDynamicTarget::AddTarget(const QString &source, const QString &output, cons
     if (!at || *at < 0 || *at > 100)
         return OutOfRange;
     const QStringList roots = Roots;
-    const qint64 maxPixels = kMaxSourcePixels;
     // The source may sit on a share: it is read, checked and decoded in a worker while the window
     // goes on; a share that does not answer counts as a picture that cannot be loaded.
     const std::optional<Source> read = FileWait::Watched(
         source,
-        [source, roots, maxPixels] {
+        [source, roots] {
             Source s;
-            const ReportPicture p = ReadReportPicture(source, roots, maxPixels);
+            const ReportPicture p = ReadReportPicture(source, roots, kMaxSourcePixels);
             s.code = p.state == ReportPicture::Read       ? Done
                      : p.state == ReportPicture::TooLarge ? SourceTooLarge
                                                           : SourceNotLoaded;
