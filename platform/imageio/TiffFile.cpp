@@ -275,7 +275,8 @@ struct Copy {
 
 std::int16_t copyBlock(const Bytes &file, std::uint64_t at, std::uint64_t length, Copy &c,
                        std::uint32_t &movedTo) {
-    if (at + length > file.size())
+    // Both come from the file: their sum may wrap round.
+    if (at > file.size() || length > file.size() - at)
         return ErrCorrupt;
     align(c.out);
     if (c.out.size() + length > 0xFFFFFFF0ull)
