@@ -1038,10 +1038,6 @@ std::int16_t tiffPageAlone(const TiffReadAt &read, std::uint64_t size, const Tif
     // The header, the directory, the values that do not fit their entries, then the pixel data.
     const std::uint64_t directoryBytes =
         order.countBytes() + order.entryBytes() * entries.size() + order.offsetBytes();
-    std::uint64_t at = order.headerBytes() + directoryBytes;
-    for (const Entry &e : entries)
-        if (e.value.size() > order.offsetBytes() && e.tag != blocks.offsetsTag)
-            at += (e.value.size() + 1) & ~std::uint64_t{1};
     // The offsets entry's own values come last, before the blocks: its size depends on the type
     // the new offsets need, which depends on where the blocks land (types only widen).
     const auto outOfLine = [&](const Entry &e) {
@@ -1051,6 +1047,14 @@ std::int16_t tiffPageAlone(const TiffReadAt &read, std::uint64_t size, const Tif
     for (Entry &e : entries)
         if (e.tag == blocks.offsetsTag)
             offsets = &e;
+    if (!offsets)
+        return ErrCorrupt;
+    // Every other entry's values, a second entry of the offsets' tag among them, as they are
+    // written below.
+    std::uint64_t at = order.headerBytes() + directoryBytes;
+    for (const Entry &e : entries)
+        if (&e != offsets)
+            at += outOfLine(e);
     std::vector<std::uint64_t> placed;
     std::uint64_t offsetsBytes = outOfLine(*offsets);
     for (int round = 0; round < 4; ++round) {
